@@ -1,0 +1,18 @@
+# One INTERFACE target that every target links: language level, warnings,
+# library hardening and the Qt strictness defines.
+add_library(project_settings INTERFACE)
+target_compile_features(project_settings INTERFACE cxx_std_20)
+target_compile_options(project_settings INTERFACE -Wall -Wextra -Wpedantic)
+if(WARNINGS_AS_ERRORS)
+  target_compile_options(project_settings INTERFACE -Werror)
+endif()
+target_compile_definitions(project_settings INTERFACE
+  _GLIBCXX_ASSERTIONS
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+target_include_directories(project_settings INTERFACE ${PROJECT_SOURCE_DIR})
+
+set(SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread")
+if(SANITIZE)
+  target_compile_options(project_settings INTERFACE -fsanitize=${SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(project_settings INTERFACE -fsanitize=${SANITIZE})
+endif()

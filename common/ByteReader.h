@@ -1,0 +1,39 @@
+#pragma once
+// Bounds-checked reading of a received datagram.
+//
+// Failure policy, the same for every read: a read that would go past the end
+// of the data returns false, leaves its output untouched, and puts the reader
+// into the failed state, after which every later read fails too. So a decoder
+// may run a chain of reads and test ok() once at the end.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace common {
+
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const std::uint8_t> data) : m_data(data) {}
+
+    /// Moves to an absolute offset; fails past the end.
+    bool seek(std::size_t offset);
+    bool readByte(std::uint8_t& out);
+    /// Copies out.size() bytes.
+    bool readBytes(std::span<std::uint8_t> out);
+    /// A view of the next count bytes.
+    bool readSpan(std::size_t count, std::span<const std::uint8_t>& out);
+
+    bool ok() const { return !m_failed; }
+    std::size_t offset() const { return m_offset; }
+    std::size_t remaining() const { return m_failed ? 0 : m_data.size() - m_offset; }
+
+private:
+    bool canRead(std::size_t count);
+
+    std::span<const std::uint8_t> m_data;
+    std::size_t m_offset = 0;
+    bool m_failed = false;
+};
+
+}  // namespace common

@@ -1,0 +1,107 @@
+#include "common/net/PosixSocketLayer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace common::net {
+
+namespace {
+
+sockaddr_in toSockaddr(const Endpoint& endpoint) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(endpoint.port);
+    std::memcpy(&address.sin_addr.s_addr, endpoint.address.data(), 4);
+    return address;
+}
+
+}  // namespace
+
+SocketHandle PosixSocketLayer::createUdp() { return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
+
+int PosixSocketLayer::setOption(SocketHandle socket, SocketOption option, int value) {
+    int name = SO_BROADCAST;
+    switch (option) {
+        case SocketOption::Broadcast: name = SO_BROADCAST; break;
+        case SocketOption::ReuseAddress: name = SO_REUSEADDR; break;
+        case SocketOption::ReceiveBuffer: {
+            // As root, SO_RCVBUFFORCE passes the system's cap; otherwise take what is allowed.
+            if (::setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &value, sizeof value) == 0) return 0;
+            name = SO_RCVBUF;
+            break;
+        }
+    }
+    return ::setsockopt(socket, SOL_SOCKET, name, &value, sizeof value);
+}
+
+int PosixSocketLayer::bind(SocketHandle socket, const Endpoint& local) {
+    const sockaddr_in address = toSockaddr(local);
+    return ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+int PosixSocketLayer::waitReadable(std::span<const SocketHandle> set, std::vector<bool>& ready) {
+    // poll rather than select: select cannot watch descriptors numbered 1024 or more.
+    std::vector<pollfd> fds(set.size());
+    for (std::size_t i = 0; i < set.size(); ++i) fds[i] = pollfd{set[i], POLLIN, 0};
+    const int result = ::poll(fds.data(), fds.size(), -1);
+    ready.assign(set.size(), false);
+    if (result < 0) return result;
+    for (std::size_t i = 0; i < set.size(); ++i)
+        ready[i] = (fds[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+    return result;
+}
+
+int PosixSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> buffer, Endpoint* from) {
+    sockaddr_in source{};
+    iovec vector{buffer.data(), buffer.size()};
+    msghdr message{};
+    message.msg_name = &source;
+    message.msg_namelen = sizeof source;
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    const ssize_t length = ::recvmsg(socket, &message, 0);
+    if (length < 0) return -1;
+    if (message.msg_flags & MSG_TRUNC) {
+        // The datagram did not fit: report it as an error, like a receive into a short buffer.
+        errno = EMSGSIZE;
+        return -1;
+    }
+    if (from) {
+        std::memcpy(from->address.data(), &source.sin_addr.s_addr, 4);
+        from->port = ntohs(source.sin_port);
+    }
+    return static_cast<int>(length);
+}
+
+int PosixSocketLayer::sendTo(SocketHandle socket, std::span<const std::uint8_t> bytes,
+                             const Endpoint& to) {
+    const sockaddr_in address = toSockaddr(to);
+    return static_cast<int>(::sendto(socket, bytes.data(), bytes.size(), 0,
+                                     reinterpret_cast<const sockaddr*>(&address), sizeof address));
+}
+
+int PosixSocketLayer::close(SocketHandle socket) { return ::close(socket); }
+int PosixSocketLayer::lastError() { return errno; }
+int PosixSocketLayer::errnoValue() { return errno; }
+
+void PosixSocketLayer::sleepMs(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+SocketHandle PosixSocketLayer::createWakeEvent() { return ::eventfd(0, EFD_CLOEXEC); }
+
+void PosixSocketLayer::wake(SocketHandle event) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(event, &one, sizeof one);
+}
+
+}  // namespace common::net

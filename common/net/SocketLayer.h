@@ -1,0 +1,64 @@
+#pragma once
+// The few socket operations the engine needs, behind an interface so that the
+// engine runs the same over real BSD sockets and over a scripted fake in tests.
+//
+// Every call reports failure the way BSD sockets do (a negative result) and
+// leaves the reason to lastError() (the socket layer's own error number, shown
+// in messages) and errnoValue() (the C library's errno, printed in send
+// diagnostics). On POSIX both are errno.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/Octets.h"
+
+namespace common::net {
+
+using SocketHandle = int;
+
+struct Endpoint {
+    Ipv4 address{};
+    std::uint16_t port = 0;
+    friend bool operator==(const Endpoint&, const Endpoint&) = default;
+};
+
+inline constexpr Ipv4 kAnyAddress{0, 0, 0, 0};
+inline constexpr Ipv4 kLimitedBroadcast{255, 255, 255, 255};
+
+enum class SocketOption {
+    Broadcast,      ///< SO_BROADCAST
+    ReuseAddress,   ///< SO_REUSEADDR
+    ReceiveBuffer,  ///< SO_RCVBUF, value in bytes
+};
+
+class SocketLayer {
+public:
+    virtual ~SocketLayer() = default;
+
+    /// A new IPv4 UDP socket, or a negative value.
+    virtual SocketHandle createUdp() = 0;
+    /// 0 on success, negative on failure.
+    virtual int setOption(SocketHandle socket, SocketOption option, int value) = 0;
+    virtual int bind(SocketHandle socket, const Endpoint& local) = 0;
+    /// Blocks without a time-out until at least one socket of the set is
+    /// readable; ready[i] tells whether set[i] is. Negative on failure.
+    virtual int waitReadable(std::span<const SocketHandle> set, std::vector<bool>& ready) = 0;
+    /// Takes one datagram into buffer. Returns its length, or a negative value
+    /// on error, which includes a datagram larger than the buffer (then lost).
+    virtual int receive(SocketHandle socket, std::span<std::uint8_t> buffer, Endpoint* from) = 0;
+    /// Bytes sent, or negative.
+    virtual int sendTo(SocketHandle socket, std::span<const std::uint8_t> bytes,
+                       const Endpoint& to) = 0;
+    virtual int close(SocketHandle socket) = 0;
+    virtual int lastError() = 0;
+    virtual int errnoValue() = 0;
+    virtual void sleepMs(int milliseconds) = 0;
+
+    /// A handle that waitReadable() can include in its set, made readable by
+    /// wake(); lets another thread end a wait that has no time-out.
+    virtual SocketHandle createWakeEvent() = 0;
+    virtual void wake(SocketHandle event) = 0;
+};
+
+}  // namespace common::net

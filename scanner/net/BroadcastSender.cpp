@@ -1,0 +1,90 @@
+#include "scanner/net/BroadcastSender.h"
+
+namespace scanner::net {
+
+using common::net::SocketOption;
+using protocol::Family;
+
+BroadcastSender::BroadcastSender(common::net::SocketLayer& sockets, Diagnostics& diagnostics,
+                                 common::Ipv4 destination)
+    : m_sockets(sockets), m_diagnostics(diagnostics), m_destination(destination) {}
+
+int BroadcastSender::broadcastDatagram(std::uint16_t port, std::span<const std::uint8_t> bytes) {
+    const auto socket = m_sockets.createUdp();
+    if (socket < 0) {
+        m_diagnostics.messageBox(formatText(texts::kSocketFailed, m_sockets.lastError()));
+        return socket;
+    }
+    if (m_sockets.setOption(socket, SocketOption::Broadcast, 1) < 0)
+        m_diagnostics.messageBox(formatText(texts::kBroadcastOptionFailed, m_sockets.lastError()));
+
+    const common::net::Endpoint to{m_destination, port};
+    int sent = m_sockets.sendTo(socket, bytes, to);
+    if (sent == -1) {
+        m_diagnostics.print(formatText(texts::kSendFailed, -1, m_sockets.errnoValue()));
+        m_sockets.sleepMs(1);
+        sent = m_sockets.sendTo(socket, bytes, to);
+        m_diagnostics.print(formatText(texts::kSendRetried, sent, m_sockets.errnoValue()));
+    }
+    const int error = m_sockets.errnoValue();
+    m_sockets.close(socket);
+    if (sent < 0) return error > 0 ? -error : -1;
+    return sent;
+}
+
+bool BroadcastSender::sendCommand(Family family, const protocol::ScanCommand& command) {
+    const int result = broadcastDatagram(protocol::portOf(family), command.datagram(family));
+    if (result < 0) m_diagnostics.print(formatText(texts::kTransmitFailed, result));
+    return result >= 0;
+}
+
+void CommandChannel::markStart() {
+    std::lock_guard lock(m_mutex);
+    m_command.markStart();
+}
+
+void CommandChannel::clear() {
+    std::lock_guard lock(m_mutex);
+    m_command.clear();
+}
+
+bool CommandChannel::sendPcProbe() {
+    std::lock_guard lock(m_mutex);
+    m_command.makeProbe(Family::First);
+    return m_sender.sendCommand(Family::First, m_command);
+}
+
+bool CommandChannel::sendQzProbe() {
+    std::lock_guard lock(m_mutex);
+    m_command.makeProbe(Family::Second);
+    return m_sender.sendCommand(Family::Second, m_command);
+}
+
+void CommandChannel::sendProbes() {
+    sendPcProbe();
+    sendQzProbe();
+}
+
+bool CommandChannel::sendModify(Family family,
+                                const std::function<void(protocol::ScanCommand&)>& fill) {
+    std::lock_guard lock(m_mutex);
+    fill(m_command);
+    return m_sender.sendCommand(family, m_command);
+}
+
+bool CommandChannel::sendCurrent(Family family) {
+    std::lock_guard lock(m_mutex);
+    return m_sender.sendCommand(family, m_command);
+}
+
+void CommandChannel::edit(const std::function<void(protocol::ScanCommand&)>& fill) {
+    std::lock_guard lock(m_mutex);
+    fill(m_command);
+}
+
+protocol::ScanCommand CommandChannel::snapshot() const {
+    std::lock_guard lock(m_mutex);
+    return m_command;
+}
+
+}  // namespace scanner::net

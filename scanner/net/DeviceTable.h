@@ -1,0 +1,135 @@
+#pragma once
+// The devices heard from since the last Search, and the list rows they drive.
+//
+// Entries are kept in order of arrival and matched by MAC address; a hash
+// index serves the lookups so that a reply costs the same with ten devices or
+// ten thousand. Every operation takes the table's mutex, which also guards the
+// rows; the receive thread holds it for the whole handling of one datagram and
+// tells the GUI afterwards, without waiting for it.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/Octets.h"
+#include "scanner/net/DeviceRows.h"
+#include "scanner/protocol/DeviceReply.h"
+
+namespace scanner::net {
+
+struct DeviceEntry {
+    common::Ipv4 ip{};
+    common::Ipv4 mask{};
+    common::Mac mac{};
+    common::Ipv4 gateway{};
+    /// Up to 19 characters and a terminating zero; only 18 are ever shown,
+    /// compared or sent.
+    std::array<char, 20> name{};
+    int sequenceIndex = -1;  ///< the row shows sequenceIndex + 1
+    bool dnsPresent = false;
+    int httpPort = 0;
+    common::Ipv4 dns1{};
+    common::Ipv4 dns2{};
+    bool dhcpOn = false;
+    bool ipModePresent = false;
+    int family = 1;  ///< 1 or 2
+    std::uint64_t id = 0;  ///< unique for the table's life; identifies the selection
+
+    /// The name up to its first zero byte (at most 19 characters).
+    std::string nameText() const;
+    void setName(std::string_view text, std::size_t width);
+};
+
+/// Receives the datagrams of the two ports.
+class DatagramHandler {
+public:
+    virtual ~DatagramHandler() = default;
+    virtual void handleFirstFamily(std::span<const std::uint8_t> buffer, int length) = 0;
+    virtual void handleSecondFamily(std::span<const std::uint8_t> buffer, int length) = 0;
+};
+
+class DeviceTable final : public DatagramHandler {
+public:
+    using Listener = std::function<void()>;
+
+    DeviceTable() = default;
+    DeviceTable(const DeviceTable&) = delete;
+    DeviceTable& operator=(const DeviceTable&) = delete;
+
+    /// Called after a datagram changed the rows, outside the mutex.
+    void setRowsListener(Listener listener);
+
+    // Receive side.
+    void handleFirstFamily(std::span<const std::uint8_t> buffer, int length) override;
+    void handleSecondFamily(std::span<const std::uint8_t> buffer, int length) override;
+    /// Applies one decoded reply; true when the rows changed.
+    bool apply(const protocol::DeviceReply& reply);
+
+    /// Set while a known first-family entry's row is being redrawn; Search
+    /// leaves the table alone then. The receive loop clears it before each wait.
+    std::atomic<int>& busyMark() { return m_busy; }
+
+    // Dialog side.
+    /// Releases every entry and row; numbering starts again at 1; no selection.
+    void clear();
+    /// Selects the first entry in table order whose index is number - 1.
+    /// When none matches the selection stays as it was; returns whether one did.
+    bool selectByNumber(int number);
+    void clearSelection();
+    std::optional<DeviceEntry> selected() const;
+    /// Runs change on the selected entry under the mutex; false when none.
+    bool updateSelected(const std::function<void(DeviceEntry&)>& change);
+    /// The first entry with this MAC address, in table order.
+    std::optional<DeviceEntry> findByMac(const common::Mac& mac) const;
+    /// A copy of every entry in table order.
+    std::vector<DeviceEntry> entries() const;
+    std::size_t size() const;
+
+    /// Runs f on the rows under the mutex (reads, reorders, the GUI's drain).
+    template <typename F>
+    auto withRows(F&& f) {
+        std::lock_guard lock(m_mutex);
+        return f(m_rows);
+    }
+
+private:
+    using Entries = std::list<DeviceEntry>;
+    using EntryRef = Entries::iterator;
+    struct MacHash {
+        std::size_t operator()(const common::Mac& mac) const noexcept;
+    };
+
+    bool applyFirstStatus(const protocol::DeviceReply& reply);
+    bool applyFirstShortUpdate(const protocol::DeviceReply& reply);
+    bool applySecond(const protocol::DeviceReply& reply);
+
+    EntryRef appendEntry(DeviceEntry entry);
+    void unlinkEntry(EntryRef entry);
+    /// A number no row shows, so that every hidden number stays unique.
+    int allocateIndex();
+    void addRow(const DeviceEntry& entry, const protocol::DeviceReply& reply);
+    void removeRow(const DeviceEntry& entry, bool fromBottom);
+    static void updateFromStatus(DeviceEntry& entry, const protocol::DeviceReply& reply);
+    static void takeGatewayAndName(DeviceEntry& entry, const protocol::DeviceReply& reply);
+    void notify(bool changed);
+
+    mutable std::mutex m_mutex;  // guards everything below
+    Entries m_entries;
+    std::unordered_map<common::Mac, std::vector<EntryRef>, MacHash> m_byMac;  // table order
+    DeviceRows m_rows;
+    int m_nextIndex = 0;
+    std::uint64_t m_nextId = 1;
+    std::uint64_t m_selectedId = 0;  // 0: none
+
+    std::atomic<int> m_busy{0};
+    Listener m_listener;
+};
+
+}  // namespace scanner::net

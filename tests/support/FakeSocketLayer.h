@@ -1,0 +1,94 @@
+#pragma once
+// A scripted socket layer for unit tests: records every call, delivers queued
+// datagrams, and fails the Nth call of any operation with a chosen error.
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <condition_variable>
+#include <string>
+#include <vector>
+
+#include "common/net/SocketLayer.h"
+
+namespace testing_support {
+
+enum class Op { Create, SetOption, Bind, Wait, Receive, Send, Close, WakeCreate };
+
+struct SentDatagram {
+    common::net::SocketHandle socket;
+    common::net::Endpoint to;
+    std::vector<std::uint8_t> bytes;
+};
+
+class FakeSocketLayer final : public common::net::SocketLayer {
+public:
+    /// The nth call (1-based) of op fails, setting the error numbers to error.
+    void failNth(Op op, int nth, int error = 10048);
+    /// Every call of op from the nth on fails.
+    void failFrom(Op op, int nth, int error = 10048);
+    /// Queues a datagram for the socket bound to port.
+    void deliver(std::uint16_t port, std::vector<std::uint8_t> bytes);
+    /// Queues a datagram that is too large for the reader's buffer.
+    void deliverOversize(std::uint16_t port, std::size_t size);
+    /// Blocks until the receive side has taken everything queued and waits again.
+    void waitUntilDrained();
+
+    int calls(Op op) const;
+    std::vector<SentDatagram> sent() const;
+    std::vector<common::net::Endpoint> bound() const;
+    std::vector<int> sleeps() const;
+    /// Options set, as "socket:option=value" strings, in order.
+    std::vector<std::string> options() const;
+    int openSockets() const;
+
+    common::net::SocketHandle createUdp() override;
+    int setOption(common::net::SocketHandle socket, common::net::SocketOption option,
+                  int value) override;
+    int bind(common::net::SocketHandle socket, const common::net::Endpoint& local) override;
+    int waitReadable(std::span<const common::net::SocketHandle> set,
+                     std::vector<bool>& ready) override;
+    int receive(common::net::SocketHandle socket, std::span<std::uint8_t> buffer,
+                common::net::Endpoint* from) override;
+    int sendTo(common::net::SocketHandle socket, std::span<const std::uint8_t> bytes,
+               const common::net::Endpoint& to) override;
+    int close(common::net::SocketHandle socket) override;
+    int lastError() override;
+    int errnoValue() override;
+    void sleepMs(int milliseconds) override;
+    common::net::SocketHandle createWakeEvent() override;
+    void wake(common::net::SocketHandle event) override;
+
+private:
+    bool shouldFail(Op op);  // call with m_mutex held
+    int portOf(common::net::SocketHandle socket) const;
+
+    struct Failure {
+        int nth;
+        bool onwards;
+        int error;
+    };
+    struct Pending {
+        std::vector<std::uint8_t> bytes;
+        std::size_t declaredSize;
+    };
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<Op, int> m_calls;
+    std::map<Op, std::vector<Failure>> m_failures;
+    std::map<std::uint16_t, std::deque<Pending>> m_queues;
+    std::map<common::net::SocketHandle, std::uint16_t> m_ports;
+    std::vector<SentDatagram> m_sent;
+    std::vector<common::net::Endpoint> m_bound;
+    std::vector<int> m_sleeps;
+    std::vector<std::string> m_options;
+    std::vector<common::net::SocketHandle> m_open;
+    common::net::SocketHandle m_next = 3;
+    common::net::SocketHandle m_wakeEvent = -1;
+    bool m_woken = false;
+    bool m_waiting = false;
+    int m_error = 0;
+};
+
+}  // namespace testing_support
