@@ -66,6 +66,11 @@ std::vector<std::string> FakeSocketLayer::options() const {
     return m_options;
 }
 
+std::vector<std::string> FakeSocketLayer::events() const {
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
 int FakeSocketLayer::openSockets() const {
     std::lock_guard lock(m_mutex);
     return static_cast<int>(m_open.size());
@@ -91,6 +96,7 @@ SocketHandle FakeSocketLayer::createUdp() {
     if (shouldFail(Op::Create)) return -1;
     const SocketHandle socket = m_next++;
     m_open.push_back(socket);
+    m_events.push_back("create:" + std::to_string(socket));
     return socket;
 }
 
@@ -109,6 +115,7 @@ int FakeSocketLayer::bind(SocketHandle socket, const Endpoint& local) {
     if (shouldFail(Op::Bind)) return -1;
     m_ports[socket] = local.port;
     m_bound.push_back(local);
+    m_events.push_back("bind:" + std::to_string(local.port));
     return 0;
 }
 
@@ -146,6 +153,7 @@ int FakeSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> buffer
     Pending datagram = std::move(queue.front());
     queue.pop_front();
     m_changed.notify_all();
+    m_events.push_back("receive:" + std::to_string(port));
     if (fail) return -1;
     if (datagram.declaredSize > buffer.size()) {
         m_error = 10040;  // too large for the buffer: lost, reported as an error
@@ -159,6 +167,7 @@ int FakeSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> buffer
 int FakeSocketLayer::sendTo(SocketHandle socket, std::span<const std::uint8_t> bytes,
                             const Endpoint& to) {
     std::lock_guard lock(m_mutex);
+    m_events.push_back("send:" + std::to_string(to.port));
     if (shouldFail(Op::Send)) return -1;
     m_sent.push_back({socket, to, {bytes.begin(), bytes.end()}});
     return static_cast<int>(bytes.size());
@@ -167,6 +176,7 @@ int FakeSocketLayer::sendTo(SocketHandle socket, std::span<const std::uint8_t> b
 int FakeSocketLayer::close(SocketHandle socket) {
     std::lock_guard lock(m_mutex);
     ++m_calls[Op::Close];
+    m_events.push_back("close:" + std::to_string(socket));
     m_open.erase(std::remove(m_open.begin(), m_open.end(), socket), m_open.end());
     m_ports.erase(socket);
     return 0;

@@ -41,6 +41,10 @@ public:
     /// Options set, as "socket:option=value" strings, in order.
     std::vector<std::string> options() const;
     int openSockets() const;
+    /// Every create, bind, send, receive and close in call order, as
+    /// "create:3", "bind:4022", "send:4022", "receive:4000", "close:3";
+    /// lets a test check that one thing happened before another.
+    std::vector<std::string> events() const;
 
     common::net::SocketHandle createUdp() override;
     int setOption(common::net::SocketHandle socket, common::net::SocketOption option,
@@ -83,6 +87,7 @@ private:
     std::vector<common::net::Endpoint> m_bound;
     std::vector<int> m_sleeps;
     std::vector<std::string> m_options;
+    std::vector<std::string> m_events;
     std::vector<common::net::SocketHandle> m_open;
     common::net::SocketHandle m_next = 3;
     common::net::SocketHandle m_wakeEvent = -1;
