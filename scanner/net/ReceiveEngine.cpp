@@ -110,6 +110,15 @@ bool ReceiveEngine::start(ProcessExit exit) {
     }
 }
 
+bool ReceiveEngine::startLoop() {
+    try {
+        m_thread = std::thread([this] { loop(); });
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 void ReceiveEngine::stop() {
     m_stopping.store(true);
     if (m_wake >= 0) m_sockets.wake(m_wake);

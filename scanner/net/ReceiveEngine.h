@@ -51,6 +51,9 @@ public:
 
     /// Starts run() on a new thread. Returns false if the thread could not start.
     bool start(ProcessExit exit);
+    /// Starts loop() alone on a new thread, for callers that ran setUp() and
+    /// send their own probes (the command line).
+    bool startLoop();
     /// Ends the loop and joins the thread; safe to call more than once.
     void stop();
 

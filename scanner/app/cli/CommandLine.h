@@ -1,0 +1,34 @@
+#pragma once
+// The headless side of brevik: `brevik scan` and `brevik set`, for scripts and
+// for installers without a display. Links only the core.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "common/net/SocketLayer.h"
+#include "scanner/net/DeviceTable.h"
+
+namespace scanner::app::cli {
+
+enum ExitCode : int { kDone = 0, kRefused = 1, kUsage = 2 };
+
+struct CliEnvironment {
+    common::net::SocketLayer& sockets;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+/// True when argv names a command-line mode (scan, set, --help, --version)
+/// rather than the dialog.
+bool isCommandLine(int argc, const char* const* argv);
+
+/// Runs `brevik scan|set ...`; returns the process exit code.
+int runCommandLine(int argc, const char* const* argv, CliEnvironment& environment);
+
+/// Output forms of the device table, in table order.
+std::string formatJson(const std::vector<net::DeviceEntry>& entries);
+std::string formatCsv(const std::vector<net::DeviceEntry>& entries);
+std::string formatTable(const std::vector<net::DeviceEntry>& entries);
+
+}  // namespace scanner::app::cli

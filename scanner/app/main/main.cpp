@@ -1,0 +1,37 @@
+// brevik: the dialog by default; `brevik scan` / `brevik set` without a display.
+
+#include <cstring>
+#include <iostream>
+
+#include "common/net/PosixSocketLayer.h"
+#include "scanner/app/cli/CommandLine.h"
+
+#ifdef BREVIK_WITH_GUI
+#include "scanner/app/qt/DialogApp.h"
+#endif
+
+int main(int argc, char** argv) {
+    if (scanner::app::cli::isCommandLine(argc, argv)) {
+        common::net::PosixSocketLayer sockets;
+        scanner::app::cli::CliEnvironment environment{sockets, std::cout, std::cerr};
+        return scanner::app::cli::runCommandLine(argc, argv, environment);
+    }
+#ifdef BREVIK_WITH_GUI
+    scanner::app::qt::DialogOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--broadcast") == 0 && i + 1 < argc) {
+            const auto address = common::parseDotted(argv[++i]);
+            if (!address) {
+                std::cerr << "brevik: --broadcast: '" << argv[i] << "' is not an IPv4 address\n";
+                return scanner::app::cli::kUsage;
+            }
+            options.broadcast = *address;
+        }
+    }
+    return scanner::app::qt::runDialog(argc, argv, options);
+#else
+    std::cerr << "brevik: built without the dialog; use 'brevik scan' or 'brevik set' "
+                 "(see 'brevik --help').\n";
+    return scanner::app::cli::kUsage;
+#endif
+}
