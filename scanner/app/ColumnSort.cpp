@@ -43,14 +43,32 @@ bool goesBefore(int mode, const net::RowTexts& a, const net::RowTexts& b) {
 }
 
 std::vector<net::RowTexts> reorderedRows(std::vector<net::RowTexts> rows, int mode) {
+    // Sorting positions over precomputed keys keeps a click on ten thousand
+    // rows from parsing or moving texts in every comparison.
+    const int keyColumn = mode / 2;
+    const bool ascending = mode % 2 == 0;
+    std::vector<int> numbers;
+    if (keyColumn == 0) {
+        numbers.reserve(rows.size());
+        for (const auto& row : rows) numbers.push_back(common::leadingDecimal(row.number));
+    }
+    const auto key = [&](std::size_t i) -> std::string_view {
+        return keyColumn == 1 ? rows[i].name : rows[i].address;
+    };
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     // A stable sort takes a later element ahead of an earlier one only when it
     // goes strictly before it, so equal keys keep their order.
-    std::stable_sort(rows.begin(), rows.end(), [mode](const auto& a, const auto& b) {
-        return goesBefore(mode, a, b);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int c = keyColumn == 0 ? (numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0)
+                                     : compareBytes(key(a), key(b));
+        return ascending ? c < 0 : c > 0;
     });
-    // Each sorted row lands on top of the previous ones.
-    std::reverse(rows.begin(), rows.end());
-    return rows;
+    // Each sorted row lands on top of the previous ones: the screen shows the reverse.
+    std::vector<net::RowTexts> shown;
+    shown.reserve(rows.size());
+    for (auto it = order.rbegin(); it != order.rend(); ++it) shown.push_back(std::move(rows[*it]));
+    return shown;
 }
 
 bool ColumnSort::onHeaderClick(int column, net::DeviceRows& rows) {
