@@ -295,10 +295,9 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
 }  // namespace
 
 bool isCommandLine(int argc, const char* const* argv) {
-    if (argc < 2) return false;
-    const std::string first = argv[1];
-    return first == "scan" || first == "set" || first == "--help" || first == "-h" ||
-           first == "help" || first == "--version";
+    // The dialog takes no arguments but --broadcast; anything else is a
+    // command, so that a mistyped one gets an error rather than a window.
+    return argc >= 2 && std::string(argv[1]) != "--broadcast";
 }
 
 int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
@@ -362,6 +361,12 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
                            "Destination of probes and command (default 255.255.255.255)")
         ->check(dottedAddress());
 
+    if (argc >= 2 && argv[1][0] != '-' && std::string(argv[1]) != "scan" &&
+        std::string(argv[1]) != "set") {
+        env.err << "brevik: unknown command '" << argv[1]
+                << "' (expected scan or set)\nRun 'brevik --help' for usage.\n";
+        return kUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -1,0 +1,250 @@
+// The command line over the fake socket layer: what it prints, what it sends,
+// and its exit codes.
+
+#include "scanner/app/cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "scanner/protocol/DeviceCodec.h"
+#include "tests/support/FakeSocketLayer.h"
+
+namespace {
+
+using scanner::app::cli::CliEnvironment;
+using scanner::protocol::DeviceSettings;
+using scanner::protocol::Family;
+using scanner::protocol::ReplyKind;
+using testing_support::FakeSocketLayer;
+
+DeviceSettings camera() {
+    DeviceSettings d;
+    d.family = Family::First;
+    d.mac = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
+    d.ip = {10, 77, 0, 20};
+    d.mask = {255, 255, 0, 0};
+    d.gateway = {10, 77, 0, 1};
+    d.name = "cam-1";
+    d.httpPort = 80;
+    d.dns1 = {8, 8, 8, 8};
+    d.dns2 = {1, 1, 1, 1};
+    d.dhcp = false;
+    return d;
+}
+
+DeviceSettings recorder() {
+    DeviceSettings d;
+    d.family = Family::Second;
+    d.mac = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5f};
+    d.ip = {10, 77, 0, 21};
+    d.mask = {255, 255, 0, 0};
+    d.gateway = {10, 77, 0, 1};
+    d.name = "nvr,\"2\"";
+    d.httpPort = 8080;
+    d.dhcp = true;
+    return d;
+}
+
+struct CliRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun runCli(FakeSocketLayer& sockets, std::vector<std::string> args) {
+    args.insert(args.begin(), "brevik");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    CliEnvironment env{sockets, out, err};
+    CliRun run;
+    run.code = scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+std::vector<testing_support::SentDatagram> sentTo(const FakeSocketLayer& sockets, std::uint16_t port) {
+    std::vector<testing_support::SentDatagram> out;
+    for (const auto& d : sockets.sent())
+        if (d.to.port == port) out.push_back(d);
+    return out;
+}
+
+TEST(CommandLineScan, JsonListsBothFamiliesInTableOrderWithExactKeys) {
+    FakeSocketLayer sockets;
+    sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
+    sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
+    const CliRun run = runCli(sockets, {"scan", "--json", "--wait", "0.2"});
+    ASSERT_EQ(run.code, 0) << run.err;
+
+    const auto json = nlohmann::ordered_json::parse(run.out);
+    const auto expected = nlohmann::ordered_json::parse(R"([
+      {"family": 1, "mac": "00:1a:2b:3c:4d:5e", "ip": "10.77.0.20", "mask": "255.255.0.0",
+       "gateway": "10.77.0.1", "name": "cam-1", "http_port": 80,
+       "dns": ["8.8.8.8", "1.1.1.1"], "ip_mode": "static"},
+      {"family": 2, "mac": "00:1a:2b:3c:4d:5f", "ip": "10.77.0.21", "mask": "255.255.0.0",
+       "gateway": "10.77.0.1", "name": "nvr,\"2\"", "http_port": 8080,
+       "dns": null, "ip_mode": "dhcp"}])");
+    EXPECT_EQ(json, expected);
+    // Keys in the documented order, not alphabetical.
+    EXPECT_EQ(json[0].begin().key(), "family");
+
+    // Both probes went to the limited broadcast address on their family's port.
+    ASSERT_EQ(sockets.sent().size(), 2u);
+    EXPECT_EQ(sockets.sent()[0].to, (common::net::Endpoint{{255, 255, 255, 255}, 4022}));
+    EXPECT_EQ(sockets.sent()[1].to, (common::net::Endpoint{{255, 255, 255, 255}, 4000}));
+}
+
+TEST(CommandLineScan, ShortReplyHasNoDnsNoModeAndCsvQuotes) {
+    FakeSocketLayer sockets;
+    // 55 bytes: the port is written but the reply is too short for it to count...
+    sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 55));
+    sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62, std::uint8_t{0}));
+    const CliRun run = runCli(sockets, {"scan", "--csv", "--wait", "0.2", "--broadcast", "10.77.255.255"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    // ...except for the first device of an empty table, which keeps it.
+    EXPECT_EQ(run.out,
+              "family,mac,ip,mask,gateway,name,http_port,dns,ip_mode\r\n"
+              "1,00:1a:2b:3c:4d:5e,10.77.0.20,255.255.0.0,10.77.0.1,cam-1,80,,\r\n"
+              "2,00:1a:2b:3c:4d:5f,10.77.0.21,255.255.0.0,10.77.0.1,\"nvr,\"\"2\"\"\",8080,,\r\n");
+    EXPECT_EQ(sockets.sent()[0].to.address, (common::Ipv4{10, 77, 255, 255}));
+}
+
+TEST(CommandLineScan, EightBitNamesBecomeUtf8InJson) {
+    FakeSocketLayer sockets;
+    auto device = camera();
+    device.name = "Caf\xe9";
+    sockets.deliver(4022, encodeFirstFamilyReply(device, ReplyKind::Status, 70));
+    const CliRun run = runCli(sockets, {"scan", "--json", "--wait", "0.1"});
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(nlohmann::json::parse(run.out)[0]["name"], "Caf\xc3\xa9");
+}
+
+TEST(CommandLineScan, BindFailureIsReportedAndRefused) {
+    FakeSocketLayer sockets;
+    sockets.failNth(testing_support::Op::Bind, 1, 98);
+    const CliRun run = runCli(sockets, {"scan", "--wait", "0.1"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("ERROR:  98 bind() failed"), std::string::npos) << run.err;
+    EXPECT_TRUE(sockets.sent().empty());
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* mentions;
+};
+
+class CommandLineUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CommandLineUsage, BadArgumentsExitTwoAndNameTheArgument) {
+    FakeSocketLayer sockets;
+    const CliRun run = runCli(sockets, GetParam().args);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find(GetParam().mentions), std::string::npos) << run.err;
+    EXPECT_TRUE(sockets.sent().empty()) << "nothing may be sent on bad usage";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineUsage,
+    ::testing::Values(
+        UsageCase{"NoCommand", {"frobnicate"}, "frobnicate"},
+        UsageCase{"BadMac", {"set", "00:1a:2b:3c:4d", "--ip", "10.0.0.2"}, "MAC"},
+        UsageCase{"BadIp", {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.0.0"}, "--ip"},
+        UsageCase{"OctetTooBig", {"set", "00:1a:2b:3c:4d:5e", "--gateway", "10.0.0.256"}, "--gateway"},
+        UsageCase{"PortTooBig", {"set", "00:1a:2b:3c:4d:5e", "--http-port", "65536"}, "--http-port"},
+        UsageCase{"PortNotNumber", {"set", "00:1a:2b:3c:4d:5e", "--http-port", "80a"}, "--http-port"},
+        UsageCase{"NameTooLong", {"set", "00:1a:2b:3c:4d:5e", "--name", "nineteen-characters"}, "18"},
+        UsageCase{"DhcpAndStatic", {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--static"}, "--static"},
+        UsageCase{"ScanJsonAndCsv", {"scan", "--json", "--csv"}, "--csv"},
+        UsageCase{"BadBroadcast", {"scan", "--broadcast", "everyone"}, "--broadcast"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineSet, RefusalsSendNoCommand) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"gateway outside the subnet", {"set", "00:1a:2b:3c:4d:5e", "--gateway", "10.99.0.1", "--mask", "255.255.255.0"},
+         "No Match, IP and GateWay. Are you continued?"},
+        {"last octet 255", {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.255"}, "--ip"},
+        {"last octet 0", {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.1.0"}, "--ip"},
+        {"DNS for the second family", {"set", "00:1a:2b:3c:4d:5f", "--dns1", "1.2.3.4"}, "DNS"},
+        {"device not found", {"set", "00:1a:2b:3c:4d:60", "--name", "x", "--scan-wait", "0.2"}, "No device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSocketLayer sockets;
+        sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
+        sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
+        const CliRun run = runCli(sockets, c.args);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
+        for (const auto& d : sockets.sent()) EXPECT_EQ(d.bytes[6], 2) << "only probes may be sent";
+    }
+}
+
+TEST(CommandLineSet, SendsOneCommandAndVerifiesTheDeviceCameBack) {
+    FakeSocketLayer sockets;
+    sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
+
+    // The "device": once the modify command is out, answer later probes with the new name.
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        auto changed = camera();
+        changed.name = "lobby";
+        changed.httpPort = 8080;
+        while (!done) {
+            const auto commands = sentTo(sockets, 4022);
+            if (commands.size() >= 2 && commands[1].bytes[6] != 2) {
+                sockets.deliver(4022, encodeFirstFamilyReply(changed, ReplyKind::Status, 70));
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const CliRun run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--name", "lobby", "--http-port",
+                                     "8080", "--wait", "3"});
+    done = true;
+    device.join();
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("name: cam-1 -> lobby"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("http_port: 80 -> 8080"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("ip:"), std::string::npos) << "unchanged values are not listed";
+
+    const auto commands = sentTo(sockets, 4022);
+    ASSERT_GE(commands.size(), 2u);
+    const auto& c = commands[1].bytes;
+    ASSERT_EQ(c.size(), 74u);
+    EXPECT_EQ(std::string(c.begin(), c.begin() + 6), "PCEdit");
+    EXPECT_EQ(c[6], 0);                                       // address unchanged
+    EXPECT_EQ(std::string(c.begin() + 7, c.begin() + 11), "eth1");
+    EXPECT_EQ(c[32], 1);                                      // name flag
+    EXPECT_EQ(std::string(c.begin() + 33, c.begin() + 38), "lobby");
+    EXPECT_EQ(c[51], 1);                                      // port flag
+    EXPECT_EQ(std::string(c.begin() + 52, c.begin() + 57), std::string("8080\0", 5));
+    EXPECT_EQ(c[63], 0);                                      // DNS untouched
+    EXPECT_EQ(c[72], 0);                                      // IP mode untouched
+}
+
+TEST(CommandLineSet, NotVerifiedWhenTheDeviceStaysSilent) {
+    FakeSocketLayer sockets;
+    sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
+    const CliRun run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5f", "--static", "--wait", "1.2"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("Not verified"), std::string::npos) << run.err;
+    const auto commands = sentTo(sockets, 4000);
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[1].bytes.size(), 193u);
+    EXPECT_EQ(commands[1].bytes[6], 1);
+    EXPECT_EQ(commands[1].bytes[64], 253);  // static from now on
+}
+
+}  // namespace
