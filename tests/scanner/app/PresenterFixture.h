@@ -1,0 +1,91 @@
+#pragma once
+// A presenter wired to a real device table and command channel over the fake
+// socket layer, with a device of each family to feed it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FakeMainView.h"
+#include "scanner/app/MainPresenter.h"
+#include "scanner/protocol/DeviceCodec.h"
+#include "tests/support/FakeSocketLayer.h"
+#include "tests/support/RecordingDiagnostics.h"
+
+namespace scanner::app::testing {
+
+using common::Ipv4;
+using protocol::DeviceSettings;
+using protocol::Family;
+
+inline DeviceSettings firstFamilyCamera() {
+    DeviceSettings d;
+    d.family = Family::First;
+    d.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    d.ip = {192, 168, 1, 20};
+    d.mask = {255, 255, 255, 0};
+    d.gateway = {192, 168, 1, 1};
+    d.name = "CAM-01";
+    d.httpPort = 80;
+    d.dns1 = {8, 8, 8, 8};
+    d.dns2 = {8, 8, 4, 4};
+    d.dhcp = false;
+    return d;
+}
+
+inline DeviceSettings secondFamilyRecorder() {
+    DeviceSettings d;
+    d.family = Family::Second;
+    d.mac = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    d.ip = {10, 0, 0, 5};
+    d.mask = {255, 0, 0, 0};
+    d.gateway = {10, 0, 0, 1};
+    d.name = "QZ-NVR";
+    d.httpPort = 81;
+    d.dhcp = true;
+    return d;
+}
+
+class PresenterFixture : public ::testing::Test {
+protected:
+    PresenterFixture() : sender(sockets, diagnostics), channel(sender) {
+        // Nothing started: tests feed the table themselves.
+        presenter.onInitDialog();
+    }
+
+    /// A first-family status reply of the given length.
+    void feedFirst(const DeviceSettings& device, std::size_t length = 70) {
+        const auto bytes = protocol::encodeFirstFamilyReply(device, protocol::ReplyKind::Status, length);
+        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+    }
+    void feedSecond(const DeviceSettings& device, std::size_t length = 62,
+                    std::optional<std::uint8_t> ipModeByte = {}) {
+        const auto bytes = protocol::encodeSecondFamilyReply(device, length, ipModeByte);
+        table.handleSecondFamily(bytes, static_cast<int>(bytes.size()));
+    }
+    void click(int number) { presenter.onListClick(std::to_string(number)); }
+
+    std::vector<testing_support::SentDatagram> sent() const { return sockets.sent(); }
+    std::vector<std::string> rowNames() {
+        return table.withRows([](const net::DeviceRows& rows) {
+            std::vector<std::string> names;
+            for (int i = 0; i < rows.count(); ++i) names.push_back(rows.text(i, 1));
+            return names;
+        });
+    }
+    int rowCount() {
+        return table.withRows([](const net::DeviceRows& rows) { return rows.count(); });
+    }
+
+    testing_support::FakeSocketLayer sockets;
+    testing_support::RecordingDiagnostics diagnostics;
+    net::BroadcastSender sender;
+    net::CommandChannel channel;
+    net::DeviceTable table;
+    FakeMainView view;
+    bool threadStarts = true;
+    MainPresenter presenter{view, table, channel, [this] { return threadStarts; }};
+};
+
+}  // namespace scanner::app::testing
