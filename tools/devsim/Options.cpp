@@ -1,0 +1,156 @@
+#include "tools/devsim/Options.h"
+
+#include <CLI/CLI.hpp>
+#include <iomanip>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+namespace devsim {
+
+namespace {
+
+constexpr const char* kDescription =
+    "devsim: plays any number of network cameras and recorders of both families,\n"
+    "answering a scanner's probes (first family: \"PCEdit\" on UDP 4022, replies\n"
+    "\"DARuv\"; second family: \"QZEdit\" on UDP 4000, replies \"QZCam\") and taking\n"
+    "modify commands addressed to their MACs, after which a device restarts and is\n"
+    "silent for the reboot delay. Devices are drawn from --seed: the same switches\n"
+    "give the same devices, and --list prints them.\n\n"
+    "It broadcasts: run it only on a network where that is wanted, such as a private\n"
+    "network namespace.\n\n"
+    "Signals: SIGTERM and SIGINT end it; SIGUSR1 makes every first-family device\n"
+    "send a short update.";
+
+// A CLI11 validator for dotted IPv4 addresses.
+const CLI::Validator kAddress(
+    [](std::string& text) -> std::string {
+        return common::parseDotted(text) ? std::string{} : "'" + text + "' is not a dotted IPv4 address";
+    },
+    "ADDRESS");
+
+}  // namespace
+
+int parseOptions(int argc, const char* const* argv, Options& options, std::ostream& out,
+                 std::ostream& err) {
+    CLI::App app(kDescription, "devsim");
+    app.option_defaults()->always_capture_default();
+    auto& fleet = options.fleet;
+    auto& sim = options.simulator;
+
+    app.add_option("--family1", fleet.firstFamily, "First-family devices (port 4022)")
+        ->check(CLI::Range(0, 1000000));
+    app.add_option("--family2", fleet.secondFamily, "Second-family devices (port 4000)")
+        ->check(CLI::Range(0, 1000000));
+    app.add_option("--seed", fleet.seed, "Seed from which every device's settings are drawn");
+    std::string subnet = "10.77.0.0/16";
+    app.add_option("--subnet", subnet,
+                   "Subnet the devices' addresses, mask and gateway come from (prefix 8 to 30); the "
+                   "first 16 addresses are left to the test machines");
+    app.add_option("--jitter-ms", sim.jitterMs,
+                   "Each reply is sent at a random moment within this many milliseconds of the probe")
+        ->check(CLI::Range(0, 600000));
+    app.add_option("--reply-length", sim.firstReplyLength,
+                   "Length of first-family replies, 50 to 100. Below 70 there is no IP mode, below 69 "
+                   "no DNS, below 60 the scanner takes no HTTP port (it does take the port of the "
+                   "first device heard after a search, which --list cannot foresee)")
+        ->check(CLI::Range(50, 100));
+    app.add_option("--second-reply-length", sim.secondReplyLength,
+                   "Length of second-family replies, 62 to 100")
+        ->check(CLI::Range(62, 100));
+    app.add_option("--reboot-ms", sim.rebootMs,
+                   "How long a device is silent after taking a modify command")
+        ->check(CLI::Range(0, 3600000));
+    app.add_flag("--unicast-replies", sim.unicastReplies,
+                 "Answer to the address that sent the probe instead of broadcasting");
+    std::string broadcast = "255.255.255.255";
+    app.add_option("--broadcast", broadcast, "Where broadcast replies, updates and garbage go")
+        ->check(kAddress);
+    std::string bind = "0.0.0.0";
+    app.add_option("--bind", bind, "Local address to bind the two ports to")->check(kAddress);
+    app.add_option("--short-update-ms", sim.shortUpdateEveryMs,
+                   "Every first-family device sends a short update (reply kind 1) this often; 0 never")
+        ->check(CLI::Range(0, 3600000));
+
+    auto* faults = app.add_option_group("Faulty devices",
+                                        "Devices whose answers a scanner must ignore; each switch adds "
+                                        "N of each family. They are left out of --list --json.");
+    faults->add_option("--bad-magic", fleet.badMagic,
+                       "N devices answering \"DARuV\" / \"QZCam\" followed by a non-zero byte")
+        ->check(CLI::Range(0, 100000));
+    faults->add_option("--truncated", fleet.truncated,
+                       "N devices answering one byte short (49 / 61 bytes)")
+        ->check(CLI::Range(0, 100000));
+    faults->add_option("--oversize", fleet.oversize,
+                       "N devices answering with 120 bytes, more than the scanner's buffer")
+        ->check(CLI::Range(0, 100000));
+    faults->add_option("--bad-kind", fleet.badKind,
+                       "N first-family devices answering with reply kind 2 (first family only)")
+        ->check(CLI::Range(0, 100000));
+    faults->add_option("--garbage-rate", sim.garbagePerSecond,
+                       "Random datagrams per second, alternately to both ports")
+        ->check(CLI::Range(0.0, 1000000.0));
+
+    app.add_flag("--list", options.list, "Print the devices and exit, sending nothing");
+    app.add_flag("--json", options.json,
+                 "With --list: a JSON array of what a scanner will show, in the shape of "
+                 "`brevik scan --json` (faulty devices left out)");
+    app.add_flag("-v,--verbose", options.verbose, "Report every probe and modify command on stderr");
+    app.add_option("--duration", options.durationSeconds, "Exit after this many seconds; 0 runs until "
+                                                          "SIGTERM or SIGINT")
+        ->check(CLI::Range(0.0, 1e7));
+    app.add_option("--socket-buffer", options.socketBufferBytes,
+                   "Bytes of kernel send and receive buffer asked for on each socket")
+        ->check(CLI::Range(0, 1 << 30));
+
+    try {
+        app.parse(argc, argv);
+        std::string error;
+        if (!parseSubnet(subnet, fleet.subnet, error)) throw CLI::ValidationError("--subnet", error);
+        if (options.json && !options.list)
+            throw CLI::ValidationError("--json", "only goes with --list");
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return kExitOk;
+    } catch (const CLI::CallForAllHelp&) {
+        out << app.help("", CLI::AppFormatMode::All);
+        return kExitOk;
+    } catch (const CLI::ParseError& e) {
+        err << "devsim: " << e.what() << "\nRun 'devsim --help' for the switches.\n";
+        return kExitUsage;
+    }
+    options.simulator.broadcast = *common::parseDotted(broadcast);
+    options.bindAddress = *common::parseDotted(bind);
+    options.simulator.seed = fleet.seed;
+    return -1;
+}
+
+int printList(const Options& options, std::ostream& out, std::ostream& err) {
+    std::vector<SimDevice> devices;
+    std::string error;
+    if (!makeFleet(options.fleet, devices, error)) {
+        err << "devsim: " << error << '\n';
+        return kExitUsage;
+    }
+    if (options.json) {
+        nlohmann::json array = nlohmann::json::array();
+        for (const SimDevice& device : devices)
+            if (device.fault == Fault::None)
+                array.push_back(seenByScanner(device.settings, options.simulator.firstReplyLength));
+        out << array.dump(2) << '\n';
+        return kExitOk;
+    }
+    out << std::left << std::setw(7) << "family" << std::setw(18) << "mac" << ' ' << std::setw(16)
+        << "ip" << std::setw(16) << "mask" << std::setw(16) << "gateway" << std::setw(20) << "name"
+        << std::setw(6) << "http" << std::setw(8) << "mode" << "fault\n";
+    for (const SimDevice& device : devices) {
+        const auto& s = device.settings;
+        out << std::setw(7) << static_cast<int>(s.family) << common::formatMacColon(s.mac) << ' '
+            << std::setw(16) << common::formatDotted(s.ip) << std::setw(16)
+            << common::formatDotted(s.mask) << std::setw(16) << common::formatDotted(s.gateway)
+            << std::setw(20) << s.name << std::setw(6) << s.httpPort << std::setw(8)
+            << (s.dhcp ? "dhcp" : "static") << faultName(device.fault) << '\n';
+    }
+    return kExitOk;
+}
+
+}  // namespace devsim

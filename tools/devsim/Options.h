@@ -1,0 +1,37 @@
+#pragma once
+// devsim's command line.
+
+#include <iosfwd>
+#include <string>
+
+#include "tools/devsim/Fleet.h"
+#include "tools/devsim/Simulator.h"
+
+namespace devsim {
+
+struct Options {
+    FleetOptions fleet;
+    SimulatorOptions simulator;
+    bool list = false;
+    bool json = false;
+    bool verbose = false;
+    common::Ipv4 bindAddress{0, 0, 0, 0};
+    double durationSeconds = 0;  ///< 0: until SIGTERM or SIGINT
+    int socketBufferBytes = 32 * 1024 * 1024;
+};
+
+/// Exit codes: 0 success (and --help), 1 run-time failure, 2 bad arguments.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+/// Parses argv into options. Returns -1 to go on, or the code to exit with
+/// after help (0) or an argument error (2, with the reason on err).
+int parseOptions(int argc, const char* const* argv, Options& options, std::ostream& out,
+                 std::ostream& err);
+
+/// `--list`: every device that a scanner will list, as JSON (the shape of
+/// `brevik scan --json`) or as a table that also shows the faulty ones.
+int printList(const Options& options, std::ostream& out, std::ostream& err);
+
+}  // namespace devsim
