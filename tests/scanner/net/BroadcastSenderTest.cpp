@@ -1,1 +1,153 @@
+// Broadcast sends over the fake socket layer: the single retry, the exact
+// diagnostic lines, and that every socket made is closed again.
+
+#include "scanner/net/BroadcastSender.h"
+
 #include <gtest/gtest.h>
+
+#include "tests/support/FakeSocketLayer.h"
+#include "tests/support/RecordingDiagnostics.h"
+
+namespace {
+
+using common::net::Endpoint;
+using scanner::net::BroadcastSender;
+using scanner::net::CommandChannel;
+using scanner::protocol::Family;
+using testing_support::FakeSocketLayer;
+using testing_support::Op;
+using testing_support::RecordingDiagnostics;
+using Lines = std::vector<std::string>;
+
+constexpr int kError = 105;  // ENOBUFS, as a send can report
+const std::vector<std::uint8_t> kPayload(74, 0x42);
+
+class BroadcastSenderTest : public ::testing::Test {
+protected:
+    FakeSocketLayer sockets;
+    RecordingDiagnostics diagnostics;
+    BroadcastSender sender{sockets, diagnostics};
+};
+
+struct SendCase {
+    const char* name;
+    int failingSends;  // how many sendto calls fail, from the first
+    int expectedResult;
+    Lines expectedLines;
+};
+
+class BroadcastSendAttempts : public BroadcastSenderTest,
+                              public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(BroadcastSendAttempts, RetriesOnceAfterOneMillisecondAndAlwaysCloses) {
+    const SendCase& c = GetParam();
+    for (int n = 1; n <= c.failingSends; ++n) sockets.failNth(Op::Send, n, kError);
+
+    EXPECT_EQ(sender.broadcastDatagram(4022, kPayload), c.expectedResult);
+
+    EXPECT_EQ(diagnostics.printed(), c.expectedLines);
+    EXPECT_TRUE(diagnostics.boxes().empty());
+    EXPECT_EQ(sockets.calls(Op::Create), 1);
+    EXPECT_EQ(sockets.calls(Op::Send), c.failingSends == 0 ? 1 : 2);  // never a third attempt
+    EXPECT_EQ(sockets.sleeps(), c.failingSends == 0 ? std::vector<int>{} : std::vector<int>{1});
+    EXPECT_EQ(sockets.calls(Op::Close), 1);
+    EXPECT_EQ(sockets.openSockets(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BroadcastSendAttempts,
+    ::testing::Values(
+        SendCase{"FirstAttemptSucceeds", 0, 74, {}},
+        SendCase{"RetrySucceeds", 1, 74,
+                 {"ERROR:  sendto failed -1,errno:105\n", "again:  sendto st 74,errno:105\n"}},
+        // Both failed: minus errno, so that no caller takes it for a byte count.
+        SendCase{"BothAttemptsFail", 3, -kError,
+                 {"ERROR:  sendto failed -1,errno:105\n", "again:  sendto st -1,errno:105\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BroadcastSenderTest, SendsFromANewBroadcastSocketToTheLimitedBroadcastAddress) {
+    ASSERT_EQ(sender.broadcastDatagram(4000, kPayload), 74);
+    const auto sent = sockets.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].to, (Endpoint{{255, 255, 255, 255}, 4000}));
+    EXPECT_EQ(sent[0].bytes, kPayload);
+    EXPECT_EQ(sockets.options(), Lines{std::to_string(sent[0].socket) + ":broadcast=1"});
+    EXPECT_TRUE(sockets.bound().empty());  // the send socket is never bound
+}
+
+TEST_F(BroadcastSenderTest, DestinationCanBeChosen) {
+    BroadcastSender local(sockets, diagnostics, {10, 77, 0, 255});
+    local.broadcastDatagram(4022, kPayload);
+    EXPECT_EQ(sockets.sent().at(0).to, (Endpoint{{10, 77, 0, 255}, 4022}));
+}
+
+TEST_F(BroadcastSenderTest, SocketFailureShowsItsErrorAndSendsNothing) {
+    sockets.failNth(Op::Create, 1, 10055);
+    EXPECT_LT(sender.broadcastDatagram(4022, kPayload), 0);
+    EXPECT_EQ(diagnostics.boxes(), Lines{"ERROR:  10055 socket() failed"});
+    EXPECT_EQ(sockets.calls(Op::Send), 0);
+    EXPECT_EQ(sockets.calls(Op::Close), 0);
+}
+
+TEST_F(BroadcastSenderTest, BroadcastOptionFailureIsShownAndTheSendStillMade) {
+    sockets.failNth(Op::SetOption, 1, 10042);
+    EXPECT_EQ(sender.broadcastDatagram(4022, kPayload), 74);
+    EXPECT_EQ(diagnostics.boxes(), Lines{"ERROR:  10042 setsockopt( SO_BROADCAST )"});
+    EXPECT_EQ(sockets.sent().size(), 1u);
+    EXPECT_EQ(sockets.openSockets(), 0);
+}
+
+TEST_F(BroadcastSenderTest, CommandGoesToItsFamilysPortWithItsFamilysLength) {
+    scanner::protocol::ScanCommand command;
+    EXPECT_TRUE(sender.sendCommand(Family::First, command));
+    EXPECT_TRUE(sender.sendCommand(Family::Second, command));
+    const auto sent = sockets.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].to.port, 4022);
+    EXPECT_EQ(sent[0].bytes.size(), 74u);
+    EXPECT_EQ(sent[1].to.port, 4000);
+    EXPECT_EQ(sent[1].bytes.size(), 193u);
+    EXPECT_TRUE(diagnostics.printed().empty());
+}
+
+TEST_F(BroadcastSenderTest, CommandThatCannotBeSentPrintsTheTransmitFailureLine) {
+    scanner::protocol::ScanCommand command;
+    sockets.failNth(Op::Create, 1, 10055);
+    EXPECT_FALSE(sender.sendCommand(Family::First, command));
+    EXPECT_EQ(diagnostics.printed(), Lines{"ERROR:  SOCKET transmit test fails -1\n"});
+
+    // Both attempts failing is a failure too, with minus errno in the line.
+    sockets.failNth(Op::Send, 1, kError);
+    sockets.failNth(Op::Send, 2, kError);
+    EXPECT_FALSE(sender.sendCommand(Family::Second, command));
+    const Lines printed = diagnostics.printed();
+    ASSERT_EQ(printed.size(), 4u);
+    EXPECT_EQ(printed[3], "ERROR:  SOCKET transmit test fails -105\n");
+}
+
+TEST_F(BroadcastSenderTest, ChannelSendsFirstFamilyProbeThenSecondFromTheSameRecord) {
+    CommandChannel channel(sender);
+    channel.markStart();
+    channel.sendModify(Family::First, [](scanner::protocol::ScanCommand& command) {
+        command.clear();
+        command.setMagic(Family::First);
+        command.setName("Cam");
+    });
+    channel.sendProbes();
+    const auto sent = sockets.sent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1].to.port, 4022);
+    EXPECT_EQ(sent[2].to.port, 4000);
+    EXPECT_EQ(std::string(sent[1].bytes.begin(), sent[1].bytes.begin() + 6), "PCEdit");
+    EXPECT_EQ(std::string(sent[2].bytes.begin(), sent[2].bytes.begin() + 6), "QZEdit");
+    for (const auto& probe : {sent[1], sent[2]}) {
+        EXPECT_EQ(probe.bytes[6], 2);
+        EXPECT_EQ(probe.bytes[25], 2);
+        EXPECT_EQ(probe.bytes[32], 1);   // the modify's name flag
+        EXPECT_EQ(probe.bytes[33], 'C');
+        EXPECT_EQ(probe.bytes[60], 0);   // the modify cleared the start mark
+    }
+    EXPECT_EQ(channel.snapshot().bytes()[0], 'Q');
+}
+
+}  // namespace
