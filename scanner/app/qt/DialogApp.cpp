@@ -1,0 +1,41 @@
+#include "scanner/app/qt/DialogApp.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "common/net/PosixSocketLayer.h"
+#include "scanner/app/UiTexts.h"
+#include "scanner/app/qt/DialogUnits.h"
+#include "scanner/app/qt/MainDialog.h"
+#include "scanner/app/qt/QtDiagnostics.h"
+#include "scanner/app/qt/UserPrompts.h"
+#include "scanner/net/ReceiveEngine.h"
+
+namespace scanner::app::qt {
+
+int runDialog(int& argc, char** argv, const DialogOptions& options) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(uiTexts().appName));
+    QApplication::setQuitOnLastWindowClosed(false);  // message boxes outlive nothing here
+    installFontSubstitutes();
+
+    common::net::PosixSocketLayer sockets;
+    QtDiagnostics diagnostics;
+    net::BroadcastSender sender(sockets, diagnostics, options.broadcast);
+    net::CommandChannel channel(sender);
+    net::DeviceTable table;
+    net::ReceiveEngine engine(sockets, diagnostics, channel, table);
+    DesktopPrompts prompts;
+    {
+        MainDialog dialog(
+            table, channel,
+            [&engine] { return engine.start([](int status) { std::exit(status); }); }, prompts);
+        dialog.exec();
+        // The engine goes first: its thread calls into the dialog's list model.
+        diagnostics.shutdown();
+        engine.stop();
+    }
+    return 0;
+}
+
+}  // namespace scanner::app::qt

@@ -1,0 +1,390 @@
+#include "scanner/app/qt/MainDialog.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+
+#include "scanner/app/UiTexts.h"
+#include "scanner/app/qt/AboutBox.h"
+#include "scanner/app/qt/DeviceListModel.h"
+#include "scanner/app/qt/DeviceListView.h"
+#include "scanner/app/qt/DialogUnits.h"
+#include "scanner/app/qt/Ipv4Edit.h"
+#include "scanner/app/qt/UserPrompts.h"
+
+namespace scanner::app::qt {
+
+namespace {
+
+// The window menu's About command.
+constexpr int kAboutCommand = 16;
+constexpr int kNameLimit = 18;
+
+/// A radio button that a click sets but never clears, as the platform's
+/// automatic radio buttons do; each one here is a group of its own, so
+/// clearing the other button is left to whoever handles the click.
+class AutoRadioButton final : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void nextCheckState() override { setChecked(true); }
+};
+
+QString fromEightBit(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string toEightBit(const QString& text) { return text.toLatin1().toStdString(); }
+
+QLabel* makeLabel(QWidget* parent, const QRect& rect) {
+    auto* label = new QLabel(parent);
+    label->setGeometry(rect);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QFrame* makeGroupFrame(QWidget* parent, QRect rect, int charHeight) {
+    // A group box without a title draws its frame from half a text line down.
+    rect.setTop(rect.top() + charHeight / 2);
+    auto* frame = new QFrame(parent);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    frame->setGeometry(rect);
+    frame->lower();
+    return frame;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const QRect& rect) {
+    auto* edit = new QLineEdit(parent);
+    edit->setGeometry(rect);
+    edit->setAlignment(Qt::AlignCenter);
+    return edit;
+}
+
+}  // namespace
+
+MainDialog::MainDialog(net::DeviceTable& table, net::CommandChannel& channel,
+                       std::function<bool()> startReceiveThread, UserPrompts& prompts,
+                       QWidget* parent)
+    : QDialog(parent), m_prompts(prompts) {
+    const UiTexts& texts = uiTexts();
+    setWindowTitle(fromEightBit(texts.windowTitle));
+    // Caption, window menu and minimise box; no maximise box; a window of
+    // its own in the task bar.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(brevikIcon());
+    setFont(dialogFont());
+    setSizeGripEnabled(false);
+
+    m_model = new DeviceListModel(table, this);
+    m_model->setColumnTitles(fromEightBit(texts.nameColumn), fromEightBit(texts.addressColumn));
+    createControls();
+    applyFonts();
+    setTabOrder();
+    connectSignals();
+
+    m_windowMenu = new QMenu(this);
+    QAction* minimise = m_windowMenu->addAction(tr("Mi&nimize"));
+    connect(minimise, &QAction::triggered, this, &QWidget::showMinimized);
+    QAction* closeAction = m_windowMenu->addAction(tr("&Close"));
+    connect(closeAction, &QAction::triggered, this, [this] { QDialog::close(); });
+    if (!texts.aboutMenu.empty()) {
+        m_windowMenu->addSeparator();
+        m_aboutAction = m_windowMenu->addAction(fromEightBit(texts.aboutMenu));
+        connect(m_aboutAction, &QAction::triggered, this,
+                [this] { forward([](MainPresenter& p) { p.onSystemCommand(kAboutCommand); }); });
+    }
+
+    m_presenter = std::make_unique<MainPresenter>(*this, table, channel,
+                                                  std::move(startReceiveThread));
+    forward([](MainPresenter& p) { p.onInitDialog(); });
+    m_ip->setFocus(Qt::OtherFocusReason);
+}
+
+MainDialog::~MainDialog() = default;
+
+void MainDialog::createControls() {
+    const DialogUnits units(font());
+    setFixedSize(units.size(383, 310));
+    const int charHeight = units.charHeight();
+
+    m_helpFrame = makeGroupFrame(this, units.rect(225, 58, 153, 143), charHeight);
+    m_settingsFrame = makeGroupFrame(this, units.rect(7, 206, 371, 95), charHeight);
+
+    m_listTitle = makeLabel(this, units.rect(7, 13, 80, 10));
+    m_list = new DeviceListView(this);
+    m_list->setGeometry(units.rect(7, 28, 214, 173));
+    m_list->setModel(m_model);
+
+    m_search = new QPushButton(this);
+    m_search->setGeometry(units.rect(225, 28, 45, 20));
+    m_modify = new QPushButton(this);
+    m_modify->setGeometry(units.rect(279, 29, 45, 20));
+    m_exit = new QPushButton(this);
+    m_exit->setGeometry(units.rect(333, 29, 45, 20));
+
+    m_help = makeLabel(this, units.rect(228, 73, 145, 113));
+    m_help->setWordWrap(true);
+    QPalette helpPalette = m_help->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        helpPalette.setColor(group, QPalette::WindowText, QColor(1, 175, 171));
+    m_help->setPalette(helpPalette);
+
+    m_modeLabel = makeLabel(this, units.rect(12, 225, 42, 8));
+    m_static = new AutoRadioButton(this);
+    m_static->setGeometry(units.rect(62, 220, 37, 19));
+    m_dhcp = new AutoRadioButton(this);
+    m_dhcp->setGeometry(units.rect(101, 224, 30, 12));
+    for (QRadioButton* radio : {m_static, m_dhcp}) {
+        radio->setAutoExclusive(false);
+        radio->setFocusPolicy(Qt::ClickFocus);  // not tab stops
+    }
+
+    m_addressLabel = makeLabel(this, units.rect(141, 226, 45, 8));
+    m_ip = new Ipv4Edit(this);
+    m_ip->setGeometry(units.rect(189, 223, 71, 14));
+    m_portLabel = makeLabel(this, units.rect(265, 226, 27, 10));
+    m_port = makeEdit(this, units.rect(298, 222, 72, 16));
+    m_port->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_port));
+
+    m_nameLabel = makeLabel(this, units.rect(12, 253, 47, 8));
+    m_name = makeEdit(this, units.rect(60, 250, 79, 14));
+    m_name->setMaxLength(kNameLimit);
+    m_maskLabel = makeLabel(this, units.rect(142, 253, 44, 8));
+    m_mask = new Ipv4Edit(this);
+    m_mask->setGeometry(units.rect(189, 250, 71, 14));
+    m_dns1Label = makeLabel(this, units.rect(265, 254, 29, 8));
+    m_dns1 = new Ipv4Edit(this);
+    m_dns1->setGeometry(units.rect(298, 250, 72, 14));
+
+    m_macLabel = makeLabel(this, units.rect(13, 278, 46, 12));
+    m_mac = makeEdit(this, units.rect(60, 275, 79, 14));
+    m_mac->setReadOnly(true);
+    m_mac->setFrame(false);
+    // Read-only text sits on the dialog's own grey, as a static text would.
+    QPalette macPalette = m_mac->palette();
+    macPalette.setBrush(QPalette::Base, macPalette.brush(QPalette::Window));
+    m_mac->setPalette(macPalette);
+    m_gatewayLabel = makeLabel(this, units.rect(142, 279, 36, 11));
+    m_gateway = new Ipv4Edit(this);
+    m_gateway->setGeometry(units.rect(189, 277, 71, 14));
+    m_dns2Label = makeLabel(this, units.rect(265, 279, 30, 8));
+    m_dns2 = new Ipv4Edit(this);
+    m_dns2->setGeometry(units.rect(298, 276, 72, 14));
+}
+
+void MainDialog::applyFonts() {
+    m_help->setFont(arialFont(10));
+    const QFont arial9 = arialFont(9);
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             m_modeLabel, m_listTitle, m_static, m_dhcp, m_nameLabel, m_addressLabel, m_maskLabel,
+             m_gatewayLabel, m_dns1Label, m_dns2Label, m_portLabel, m_macLabel, m_search, m_modify,
+             m_exit, m_ip, m_mask, m_gateway, m_port, m_dns2, m_dns1})
+        widget->setFont(arial9);
+    // The device-name and MAC fields keep the dialog's own font.
+    const QFont list = listFont();
+    m_list->setFont(list);
+    m_list->horizontalHeader()->setFont(list);
+    const int rowHeight = QFontMetrics(list).height() + 2;
+    m_list->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_list->horizontalHeader()->setFixedHeight(rowHeight + 6);
+}
+
+void MainDialog::setTabOrder() {
+    const std::initializer_list<QWidget*> order{m_ip,   m_modify,  m_search, m_gateway,
+                                                m_mac,  m_name,    m_exit,   m_mask,
+                                                m_port, m_dns1,    m_dns2,   m_list};
+    QWidget* previous = nullptr;
+    for (QWidget* widget : order) {
+        if (previous) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+void MainDialog::connectSignals() {
+    const auto on = [this](auto handler) {
+        return [this, handler] { forward([handler](MainPresenter& p) { (p.*handler)(); }); };
+    };
+    connect(m_search, &QPushButton::clicked, this, on(&MainPresenter::onSearch));
+    connect(m_modify, &QPushButton::clicked, this, on(&MainPresenter::onModify));
+    connect(m_exit, &QPushButton::clicked, this, on(&MainPresenter::onExit));
+    connect(m_static, &QRadioButton::clicked, this, on(&MainPresenter::onStaticClicked));
+    connect(m_dhcp, &QRadioButton::clicked, this, on(&MainPresenter::onDhcpClicked));
+    connect(m_list, &DeviceListView::doubleClickedAnywhere, this, on(&MainPresenter::onDoubleClick));
+    connect(m_list, &DeviceListView::leftClicked, this, [this](int row) {
+        std::optional<std::string> number = m_model->numberText(row);
+        forward([&number](MainPresenter& p) { p.onListClick(std::move(number)); });
+    });
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        forward([column](MainPresenter& p) { p.onHeaderClick(column); });
+    });
+}
+
+void MainDialog::forward(const std::function<void(MainPresenter&)>& handler) {
+    if (!m_presenter) return;
+    handler(*m_presenter);
+    // Rows the handler changed (cleared, reordered) show at once rather than
+    // at the next turn of the event loop.
+    m_model->drain();
+}
+
+void MainDialog::reject() {
+    // Esc and the close box end up here: both are Exit.
+    forward([](MainPresenter& p) { p.onExit(); });
+}
+
+void MainDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        // Enter on a button presses it; anywhere else it is the dialog's Enter.
+        if (!qobject_cast<QPushButton*>(focusWidget())) {
+            forward([](MainPresenter& p) { p.onEnter(); });
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
+    // The dialog's background menu stands in for the window menu, which
+    // desktops here do not let a program extend.
+    m_windowMenu->exec(event->globalPos());
+    event->accept();
+}
+
+QWidget* MainDialog::control(Control control) const {
+    switch (control) {
+        case Control::ListTitle: return m_listTitle;
+        case Control::ModeLabel: return m_modeLabel;
+        case Control::NameLabel: return m_nameLabel;
+        case Control::AddressLabel: return m_addressLabel;
+        case Control::MaskLabel: return m_maskLabel;
+        case Control::GatewayLabel: return m_gatewayLabel;
+        case Control::Dns1Label: return m_dns1Label;
+        case Control::Dns2Label: return m_dns2Label;
+        case Control::PortLabel: return m_portLabel;
+        case Control::MacLabel: return m_macLabel;
+        case Control::StaticRadio: return m_static;
+        case Control::DhcpRadio: return m_dhcp;
+        case Control::SearchButton: return m_search;
+        case Control::ModifyButton: return m_modify;
+        case Control::ExitButton: return m_exit;
+        case Control::HelpPanel: return m_help;
+        case Control::DeviceName: return m_name;
+        case Control::MacAddress: return m_mac;
+        case Control::HttpPort: return m_port;
+        case Control::IpAddress: return m_ip;
+        case Control::SubnetMask: return m_mask;
+        case Control::Gateway: return m_gateway;
+        case Control::Dns1: return m_dns1;
+        case Control::Dns2: return m_dns2;
+        case Control::DeviceList: return m_list;
+    }
+    return nullptr;
+}
+
+Ipv4Edit* MainDialog::addressField(Control field) const {
+    return isAddressField(field) ? static_cast<Ipv4Edit*>(control(field)) : nullptr;
+}
+
+void MainDialog::setText(Control which, const std::string& text) {
+    QWidget* widget = control(which);
+    const QString value = fromEightBit(text);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(value);
+        // A label whose text is a little wider than its box shows it whole
+        // rather than cut off; the boxes leave room to their right.
+        if (!label->wordWrap()) {
+            const int needed = label->fontMetrics().horizontalAdvance(value) + 1;
+            if (needed > label->width()) label->resize(needed, label->height());
+        }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(value);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(value);
+        edit->setCursorPosition(0);
+    }
+}
+
+std::string MainDialog::text(Control which) const {
+    QWidget* widget = control(which);
+    if (auto* label = qobject_cast<QLabel*>(widget)) return toEightBit(label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return toEightBit(button->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return toEightBit(edit->text());
+    return {};
+}
+
+void MainDialog::setAddress(Control field, const common::Ipv4& address) {
+    if (Ipv4Edit* edit = addressField(field)) edit->setAddress(address);
+}
+
+void MainDialog::clearAddress(Control field) {
+    if (Ipv4Edit* edit = addressField(field)) edit->clear();
+}
+
+common::Ipv4 MainDialog::address(Control field) const {
+    const Ipv4Edit* edit = addressField(field);
+    return edit ? edit->address() : common::Ipv4{};
+}
+
+void MainDialog::setEnabled(Control which, bool enabled) {
+    if (QWidget* widget = control(which)) widget->setEnabled(enabled);
+}
+
+void MainDialog::setVisible(Control which, bool visible) {
+    if (QWidget* widget = control(which)) widget->setVisible(visible);
+}
+
+void MainDialog::setChecked(Control radio, bool checked) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control(radio))) button->setChecked(checked);
+}
+
+bool MainDialog::isChecked(Control radio) const {
+    const auto* button = qobject_cast<const QAbstractButton*>(control(radio));
+    return button && button->isChecked();
+}
+
+int MainDialog::listWidth() const { return m_list->width(); }
+
+void MainDialog::setColumns(int width0, int width1, int width2) {
+    QHeaderView* header = m_list->horizontalHeader();
+    header->resizeSection(0, width0);
+    header->resizeSection(1, width1);
+    header->resizeSection(2, width2);
+}
+
+void MainDialog::showValidationError(Control field, const std::string& message) {
+    m_prompts.warning(this, fromEightBit(message), fromEightBit(uiTexts().appName));
+    if (QWidget* widget = control(field)) {
+        widget->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
+    }
+}
+
+void MainDialog::showMessage(const std::string& text, const std::string& caption) {
+    m_prompts.message(this, fromEightBit(text), fromEightBit(caption));
+}
+
+bool MainDialog::askOkCancel(const std::string& text, const std::string& caption) {
+    // The question has no owner window, so it stands on its own.
+    return m_prompts.okCancel(nullptr, fromEightBit(text), fromEightBit(caption));
+}
+
+void MainDialog::showAbout() { m_prompts.about(this); }
+
+void MainDialog::openUrl(const std::string& url) { m_prompts.openUrl(fromEightBit(url)); }
+
+void MainDialog::close() { QDialog::done(QDialog::Rejected); }
+
+}  // namespace scanner::app::qt

@@ -1,0 +1,52 @@
+#include "scanner/app/qt/QtDiagnostics.h"
+
+#include <QMessageBox>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+
+namespace scanner::app::qt {
+
+namespace {
+void showDefaultBox(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"), text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+}  // namespace
+
+QtDiagnostics::QtDiagnostics(std::function<void(const QString&)> show)
+    : m_show(show ? std::move(show) : showDefaultBox) {}
+
+void QtDiagnostics::print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void QtDiagnostics::messageBox(const std::string& text) {
+    const QString message = QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    if (QThread::currentThread() == thread()) {
+        m_show(message);
+        return;
+    }
+    auto done = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this, message, done] {
+            m_show(message);
+            std::lock_guard lock(m_mutex);
+            *done = true;
+            m_closed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(m_mutex);
+    m_closed.wait(lock, [&] { return *done || m_shuttingDown; });
+}
+
+void QtDiagnostics::shutdown() {
+    std::lock_guard lock(m_mutex);
+    m_shuttingDown = true;
+    m_closed.notify_all();
+}
+
+}  // namespace scanner::app::qt
