@@ -60,7 +60,9 @@ std::vector<net::RowTexts> reorderedRows(std::vector<net::RowTexts> rows, int mo
     // A stable sort takes a later element ahead of an earlier one only when it
     // goes strictly before it, so equal keys keep their order.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int c = keyColumn == 0 ? (numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0)
+        const int c = keyColumn == 0 ? (numbers[a] < numbers[b]   ? -1
+                                        : numbers[a] > numbers[b] ? 1
+                                                                  : 0)
                                      : compareBytes(key(a), key(b));
         return ascending ? c < 0 : c > 0;
     });

@@ -42,7 +42,9 @@ std::optional<int> parseInteger(const std::string& text) {
 
 MainPresenter::MainPresenter(MainView& view, net::DeviceTable& table, net::CommandChannel& channel,
                              std::function<bool()> startReceiveThread)
-    : m_view(view), m_table(table), m_channel(channel),
+    : m_view(view),
+      m_table(table),
+      m_channel(channel),
       m_startReceiveThread(std::move(startReceiveThread)) {}
 
 void MainPresenter::onInitDialog() {
@@ -154,9 +156,13 @@ void MainPresenter::showIpMode(bool dhcp) {
         m_view.setEnabled(field, !dhcp);
 }
 
-void MainPresenter::onStaticClicked() { showIpMode(false); }
+void MainPresenter::onStaticClicked() {
+    showIpMode(false);
+}
 
-void MainPresenter::onDhcpClicked() { showIpMode(true); }
+void MainPresenter::onDhcpClicked() {
+    showIpMode(true);
+}
 
 void MainPresenter::onHeaderClick(int column) {
     m_table.withRows([&](net::DeviceRows& rows) { return m_sort.onHeaderClick(column, rows); });
@@ -209,7 +215,8 @@ void MainPresenter::onModify() {
 
     // A network or broadcast address is never sent; the user sees nothing.
     if (hasUnusableLastOctet(values.ip)) return;
-    if (needsGatewayQuestion(values) && !m_view.askOkCancel(texts.gatewayQuestion, texts.gatewayCaption))
+    if (needsGatewayQuestion(values) &&
+        !m_view.askOkCancel(texts.gatewayQuestion, texts.gatewayCaption))
         return;
 
     m_channel.clear();

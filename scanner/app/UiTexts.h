@@ -30,7 +30,8 @@ struct UiTexts {
     // under the panel's first column and must stay as they are.
     std::string help1 = "1. Click [Search] button to Search the devices.";
     std::string help2 = "2. Click and select the device on the left side.";
-    std::string help3 = "3. On the bottom side, change the parameters of       the selected device.";
+    std::string help3 =
+        "3. On the bottom side, change the parameters of       the selected device.";
     std::string help4 = "4. Click [Modify] button to setup the device.";
     std::string help5 = "5. To connect the device, double-click the device       on the left side.";
 

@@ -45,7 +45,8 @@ TEST(ColumnSort, NamesByUnsignedBytesDescendingFirstThenAscending) {
 
 TEST(ColumnSort, TextKeysCompareAsUnsignedBytesWithPrefixBelow) {
     // 0xE4 is above 'z' only when bytes are unsigned; "CAM" is a prefix of "CAM-2".
-    DeviceRows rows = rowsOf({{"1", "CAM", ""}, {"2", "z", ""}, {"3", "\xE4", ""}, {"4", "CAM-2", ""}});
+    DeviceRows rows =
+        rowsOf({{"1", "CAM", ""}, {"2", "z", ""}, {"3", "\xE4", ""}, {"4", "CAM-2", ""}});
     ColumnSort sort;
     sort.onHeaderClick(1, rows);
     EXPECT_EQ(column(rows, 1), (Names{"\xE4", "z", "CAM-2", "CAM"}));
@@ -143,9 +144,10 @@ TEST(ColumnSort, MatchesDeleteAllAndInsertOnTopForEveryMode) {
     std::vector<RowTexts> texts;
     for (int i = 0; i < 120; ++i) {
         // Few distinct keys, so ties are everywhere.
-        texts.push_back({std::to_string(small(random)) + (small(random) == 0 ? "x" : ""),
-                         std::string(static_cast<std::size_t>(small(random)), 'A' + small(random) % 2),
-                         common::formatPadded({10, 0, static_cast<std::uint8_t>(small(random)), 1})});
+        texts.push_back(
+            {std::to_string(small(random)) + (small(random) == 0 ? "x" : ""),
+             std::string(static_cast<std::size_t>(small(random)), 'A' + small(random) % 2),
+             common::formatPadded({10, 0, static_cast<std::uint8_t>(small(random)), 1})});
     }
     DeviceRows fast = rowsOf(texts);
     DeviceRows slow = rowsOf(texts);

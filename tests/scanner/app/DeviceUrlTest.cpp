@@ -12,6 +12,10 @@ struct UrlCase {
     const char* url;
 };
 
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class DeviceUrlTest : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(DeviceUrlTest, PortWrittenOnlyWhenUsableAndNotTheDefault) {

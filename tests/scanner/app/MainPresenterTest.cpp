@@ -65,8 +65,8 @@ TEST_F(PresenterFixture, SearchClearsTableListSelectionAndFieldsThenProbesBothPo
     EXPECT_EQ(view.texts[Control::DeviceName], "");
     EXPECT_EQ(view.texts[Control::MacAddress], "");
     EXPECT_EQ(view.texts[Control::HttpPort], "");
-    for (Control field : {Control::IpAddress, Control::SubnetMask, Control::Gateway, Control::Dns1,
-                          Control::Dns2})
+    for (Control field :
+         {Control::IpAddress, Control::SubnetMask, Control::Gateway, Control::Dns1, Control::Dns2})
         EXPECT_FALSE(view.shownAddress(field)) << "address field " << static_cast<int>(field);
     const auto datagrams = sent();
     ASSERT_EQ(datagrams.size(), 2u);
@@ -178,6 +178,10 @@ struct MissedClick {
     std::optional<std::string> text;
 };
 
+void PrintTo(const MissedClick& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class ClickThatSelectsNothing : public PresenterFixture,
                                 public ::testing::WithParamInterface<MissedClick> {};
 
@@ -196,12 +200,12 @@ TEST_P(ClickThatSelectsNothing, LeavesSelectionAndFieldsAsTheyWere) {
     EXPECT_EQ(table.selected()->nameText(), "CAM-01");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clicks, ClickThatSelectsNothing,
-    ::testing::Values(MissedClick{"EmptySpace", std::nullopt}, MissedClick{"EmptyText", ""},
-                      MissedClick{"Zero", "0"}, MissedClick{"Negative", "-2"},
-                      MissedClick{"NoDigits", "x"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Clicks, ClickThatSelectsNothing,
+                         ::testing::Values(MissedClick{"EmptySpace", std::nullopt},
+                                           MissedClick{"EmptyText", ""}, MissedClick{"Zero", "0"},
+                                           MissedClick{"Negative", "-2"},
+                                           MissedClick{"NoDigits", "x"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PresenterFixture, ClickOnANumberNoEntryHasKeepsThePreviousSelection) {
     feedFirst(firstFamilyCamera());
@@ -335,7 +339,8 @@ TEST_F(PresenterFixture, EnterNeverClosesTheDialogNorLosesTheEdits) {
 TEST_F(PresenterFixture, OnlyTheAboutCommandOpensTheAboutBox) {
     for (int id : {16, 0x1F, 0x10 | 0x3}) presenter.onSystemCommand(id);
     EXPECT_EQ(view.aboutShown, 3);
-    for (int id : {0, 0x20, 0xF060 /* close */, 0xF020 /* minimise */}) presenter.onSystemCommand(id);
+    for (int id : {0, 0x20, 0xF060 /* close */, 0xF020 /* minimise */})
+        presenter.onSystemCommand(id);
     EXPECT_EQ(view.aboutShown, 3);
 }
 

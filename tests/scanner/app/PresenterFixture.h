@@ -56,7 +56,8 @@ protected:
 
     /// A first-family status reply of the given length.
     void feedFirst(const DeviceSettings& device, std::size_t length = 70) {
-        const auto bytes = protocol::encodeFirstFamilyReply(device, protocol::ReplyKind::Status, length);
+        const auto bytes =
+            protocol::encodeFirstFamilyReply(device, protocol::ReplyKind::Status, length);
         table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
     }
     void feedSecond(const DeviceSettings& device, std::size_t length = 62,
