@@ -10,6 +10,13 @@
 namespace scanner::app {
 namespace {
 
+// Sanitizers slow everything several times over; timings mean nothing there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kTimed = false;
+#else
+constexpr bool kTimed = true;
+#endif
+
 using net::DeviceRows;
 using net::RowTexts;
 
@@ -175,8 +182,10 @@ TEST(ColumnSort, TenThousandRowsReorderWellUnderATenthOfASecond) {
     const auto start = std::chrono::steady_clock::now();
     for (int column : {0, 1, 2}) sort.onHeaderClick(column, rows);
     const auto perClick = (std::chrono::steady_clock::now() - start) / 3;
-    EXPECT_LT(perClick, std::chrono::milliseconds(100))
-        << std::chrono::duration_cast<std::chrono::microseconds>(perClick).count() << " us";
+    if (kTimed) {
+        EXPECT_LT(perClick, std::chrono::milliseconds(100))
+            << std::chrono::duration_cast<std::chrono::microseconds>(perClick).count() << " us";
+    }
     EXPECT_EQ(rows.count(), 10000);
 }
 
