@@ -140,7 +140,10 @@ bool DeviceTable::applyFirstStatus(const DeviceReply& reply) {
 
     bool changed = false;
     if (match == m_entries.end()) {
-        match = appendEntry(DeviceEntry{});
+        // The MAC address goes in before the entry is indexed under it.
+        DeviceEntry entry;
+        entry.mac = reply.mac;
+        match = appendEntry(entry);
     } else {
         m_busy.store(1);
         const bool sameRow =
