@@ -109,7 +109,9 @@ in_devices() { ip netns exec "$NETNS_DEVICES" "$@"; }
 devsim_start() {
   local devsim=$1; shift
   DEVSIM_LOG="$NETNS_WORKDIR/devsim.log"
-  in_devices "$devsim" "$@" 2>"$DEVSIM_LOG" &
+  # Not through in_devices: a function would run in a subshell, and $! would
+  # be that shell rather than devsim. `ip netns exec` execs devsim itself.
+  ip netns exec "$NETNS_DEVICES" "$devsim" "$@" 2>"$DEVSIM_LOG" &
   DEVSIM_PID=$!
   local tries=0
   until grep -q "devsim: listening" "$DEVSIM_LOG" 2>/dev/null; do
