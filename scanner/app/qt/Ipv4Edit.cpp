@@ -18,8 +18,9 @@ OctetField::OctetField(Ipv4Edit& owner, int part, QWidget* parent)
     setMaxLength(3);
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")),
                                                  this));
-    // The control is one tab stop; the parts are reached by typing or clicking.
-    setFocusPolicy(Qt::ClickFocus);
+    // The control is one tab stop, its first part; the others are reached by
+    // typing or clicking.
+    setFocusPolicy(part == 0 ? Qt::StrongFocus : Qt::ClickFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
     connect(this, &QLineEdit::textEdited, this, [this] { m_owner.partEdited(m_part); });
 }

@@ -1,0 +1,128 @@
+#pragma once
+// A real main dialog over a real presenter and device table, sending through
+// the fake socket layer, with message boxes and the browser answered from a
+// script.
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "scanner/app/qt/DeviceListModel.h"
+#include "scanner/app/qt/DeviceListView.h"
+#include "scanner/app/qt/MainDialog.h"
+#include "scanner/app/qt/UserPrompts.h"
+#include "scanner/net/BroadcastSender.h"
+#include "scanner/net/DeviceTable.h"
+#include "scanner/protocol/DeviceCodec.h"
+#include "tests/support/FakeSocketLayer.h"
+#include "tests/support/RecordingDiagnostics.h"
+
+namespace qt_testing {
+
+struct Shown {
+    QString text;
+    QString caption;
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+class ScriptedPrompts final : public scanner::app::qt::UserPrompts {
+public:
+    void message(QWidget*, const QString& text, const QString& caption) override {
+        messages.push_back({text, caption});
+    }
+    void warning(QWidget*, const QString& text, const QString& caption) override {
+        warnings.push_back({text, caption});
+    }
+    bool okCancel(QWidget* owner, const QString& text, const QString& caption) override {
+        questions.push_back({text, caption});
+        questionOwners.push_back(owner);
+        if (answers.empty()) return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void about(QWidget*) override { ++abouts; }
+    void openUrl(const QString& url) override { urls.push_back(url); }
+
+    std::deque<bool> answers;
+    std::vector<Shown> messages, warnings, questions;
+    std::vector<QWidget*> questionOwners;
+    int abouts = 0;
+    std::vector<QString> urls;
+};
+
+inline scanner::protocol::DeviceSettings device(std::uint8_t n, std::string name,
+                                                scanner::protocol::Family family =
+                                                    scanner::protocol::Family::First) {
+    scanner::protocol::DeviceSettings settings;
+    settings.family = family;
+    settings.mac = {0x00, 0x1a, 0x2b, 0x00, static_cast<std::uint8_t>(n >> 8), n};
+    settings.ip = {192, 168, 1, n};
+    settings.mask = {255, 255, 255, 0};
+    settings.gateway = {192, 168, 1, 1};
+    settings.name = std::move(name);
+    settings.httpPort = 80;
+    return settings;
+}
+
+/// Hands a device's reply to the table as the receive thread would.
+inline void hear(scanner::net::DeviceTable& table, const scanner::protocol::DeviceSettings& settings) {
+    using scanner::protocol::Family;
+    if (settings.family == Family::First) {
+        const auto bytes = scanner::protocol::encodeFirstFamilyReply(
+            settings, scanner::protocol::ReplyKind::Status);
+        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+    } else {
+        const auto bytes = scanner::protocol::encodeSecondFamilyReply(settings);
+        table.handleSecondFamily(bytes, static_cast<int>(bytes.size()));
+    }
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialog = std::make_unique<scanner::app::qt::MainDialog>(
+            table, channel, [] { return true; }, prompts);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    }
+
+    scanner::app::qt::DeviceListView& list() const { return *dialog->deviceList(); }
+    scanner::app::qt::DeviceListModel& model() const { return *dialog->listModel(); }
+
+    /// Lets queued drains run until the list shows count rows.
+    bool waitForRows(int count) {
+        return QTest::qWaitFor([&] { return model().rowCount() == count; }, 5000);
+    }
+
+    QString shown(int row, int column) const {
+        return model().index(row, column).data().toString();
+    }
+
+    QPoint rowPoint(int row) const {
+        return list().visualRect(model().index(row, 1)).center();
+    }
+
+    void clickRow(int row) { QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, rowPoint(row)); }
+
+    void clickHeader(int column) {
+        QHeaderView* header = list().horizontalHeader();
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    }
+
+    std::size_t sentCount() const { return sockets.sent().size(); }
+
+    testing_support::FakeSocketLayer sockets;
+    testing_support::RecordingDiagnostics diagnostics;
+    scanner::net::BroadcastSender sender{sockets, diagnostics};
+    scanner::net::CommandChannel channel{sender};
+    scanner::net::DeviceTable table;
+    ScriptedPrompts prompts;
+    std::unique_ptr<scanner::app::qt::MainDialog> dialog;
+};
+
+}  // namespace qt_testing
