@@ -238,6 +238,15 @@ void MainDialog::forward(const std::function<void(MainPresenter&)>& handler) {
     m_model->drain();
 }
 
+void MainDialog::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    // Qt makes the first button after the focus the default one when the
+    // dialog shows. This dialog has none: Enter in a field is the dialog's
+    // own Enter, and only a button that has the focus is pressed by it.
+    if (visible)
+        for (QPushButton* button : {m_search, m_modify, m_exit}) button->setDefault(false);
+}
+
 void MainDialog::reject() {
     // Esc and the close box end up here: both are Exit.
     forward([](MainPresenter& p) { p.onExit(); });

@@ -63,6 +63,8 @@ public:
     DeviceListModel* listModel() const { return m_model; }
     QAction* aboutAction() const { return m_aboutAction; }
 
+    void setVisible(bool visible) override;
+
 protected:
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
