@@ -16,7 +16,6 @@ namespace scanner::app::qt {
 int runDialog(int& argc, char** argv, const DialogOptions& options) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(uiTexts().appName));
-    QApplication::setQuitOnLastWindowClosed(false);  // message boxes outlive nothing here
     installFontSubstitutes();
 
     common::net::PosixSocketLayer sockets;

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 
+#include "scanner/app/qt/AboutBox.h"
 #include "scanner/app/qt/Ipv4Edit.h"
 #include "tests/scanner/app/qt/DialogTestSupport.h"
 
@@ -35,6 +36,11 @@ TEST_F(DialogTest, Screenshot) {
     QTest::mouseMove(list().viewport(), rowPoint(5));
     QTest::qWait(200);
     ASSERT_TRUE(dialog->grab().save(path));
+    scanner::app::qt::AboutBox about(dialog.get());
+    about.show();
+    QTest::qWait(100);
+    ASSERT_TRUE(about.grab().save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("-about.png"))));
+    about.hide();
 
     const QString root = qEnvironmentVariable("BREVIK_SCREENSHOT_ROOT");
     if (!root.isEmpty()) {
