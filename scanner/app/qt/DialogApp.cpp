@@ -1,6 +1,7 @@
 #include "scanner/app/qt/DialogApp.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/net/PosixSocketLayer.h"
@@ -28,7 +29,16 @@ int runDialog(int& argc, char** argv, const DialogOptions& options) {
     {
         MainDialog dialog(
             table, channel,
-            [&engine] { return engine.start([](int status) { std::exit(status); }); }, prompts);
+            [&engine] {
+                // After a set-up failure the receive thread ends the process while the GUI
+                // thread still runs: no static destructors may race it, so _Exit, after
+                // flushing what was printed.
+                return engine.start([](int status) {
+                    std::fflush(nullptr);
+                    std::_Exit(status);
+                });
+            },
+            prompts);
         dialog.exec();
         // The engine goes first: its thread calls into the dialog's list model.
         diagnostics.shutdown();
