@@ -5,15 +5,17 @@
 // only what is needed to count distinct valid devices, so the gap between its
 // time and the scanner's is the cost of the scanner's own loop and table.
 //
-//   bench_tool_bare_receive [--expect N] [--quiet-ms MS] [--broadcast ADDRESS]
+//   scale_bare_receive --netns NAME [--expect N] [--quiet-ms MS] [--broadcast ADDRESS]
 //
 // Prints one line: "bare: devices N, datagrams D, valid V, probe to last device T ms".
-// Sends broadcasts: run it inside a private network namespace only.
+// Sends broadcasts, so it refuses to run in the machine's own network
+// namespace: scale.sh runs it inside a private one.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -64,6 +66,19 @@ bool sendProbe(Family family, in_addr_t broadcast) {
     return sent;
 }
 
+/// Whether this process runs in the network namespace that `ip netns`
+/// made under the given name. Process 1's namespace is not always readable,
+/// so rather than proving that we are not on the host, prove that we are in
+/// the private namespace the caller named.
+bool inNamedNamespace(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return false;
+    struct stat own {};
+    struct stat named {};
+    if (::stat("/proc/self/ns/net", &own) != 0) return false;
+    if (::stat(("/run/netns/" + name).c_str(), &named) != 0) return false;
+    return own.st_ino == named.st_ino && own.st_dev == named.st_dev;
+}
+
 std::uint64_t macKey(const common::Mac& mac) {
     std::uint64_t key = 0;
     for (auto octet : mac) key = key << 8 | octet;
@@ -76,15 +91,23 @@ int main(int argc, char** argv) {
     long expect = 0;
     int quietMs = 1000;
     in_addr_t broadcast = INADDR_BROADCAST;
+    std::string netns;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--expect" && i + 1 < argc) expect = std::atol(argv[++i]);
         else if (arg == "--quiet-ms" && i + 1 < argc) quietMs = std::atoi(argv[++i]);
         else if (arg == "--broadcast" && i + 1 < argc) broadcast = ::inet_addr(argv[++i]);
+        else if (arg == "--netns" && i + 1 < argc) netns = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--expect N] [--quiet-ms MS] [--broadcast ADDRESS]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --netns NAME [--expect N] [--quiet-ms MS] [--broadcast ADDRESS]\n", argv[0]);
             return 2;
         }
+    }
+
+    if (!inNamedNamespace(netns)) {
+        std::fprintf(stderr, "bare: refusing to broadcast: not inside the private network namespace "
+                             "named by --netns (bench/scale.sh runs this for you)\n");
+        return 1;
     }
 
     const int ports[2] = {openPort(scanner::protocol::kFirstFamilyPort),
