@@ -20,13 +20,15 @@ int BroadcastSender::broadcastDatagram(std::uint16_t port, std::span<const std::
 
     const common::net::Endpoint to{m_destination, port};
     int sent = m_sockets.sendTo(socket, bytes, to);
+    int error = 0;
     if (sent == -1) {
         m_diagnostics.print(formatText(texts::kSendFailed, -1, m_sockets.errnoValue()));
         m_sockets.sleepMs(1);
         sent = m_sockets.sendTo(socket, bytes, to);
-        m_diagnostics.print(formatText(texts::kSendRetried, sent, m_sockets.errnoValue()));
+        // Read once, before printing can disturb it.
+        error = m_sockets.errnoValue();
+        m_diagnostics.print(formatText(texts::kSendRetried, sent, error));
     }
-    const int error = m_sockets.errnoValue();
     m_sockets.close(socket);
     if (sent < 0) return error > 0 ? -error : -1;
     return sent;
