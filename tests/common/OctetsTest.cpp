@@ -27,6 +27,10 @@ struct DottedCase {
     std::optional<Ipv4> expected;
 };
 
+void PrintTo(const DottedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ParseDotted : public ::testing::TestWithParam<DottedCase> {};
 
 TEST_P(ParseDotted, AcceptsOnlyStrictDottedDecimal) {
@@ -55,6 +59,10 @@ struct MacCase {
     std::optional<Mac> expected;
 };
 
+void PrintTo(const MacCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ParseMac : public ::testing::TestWithParam<MacCase> {};
 
 TEST_P(ParseMac, AcceptsColonDashOrBareHex) {
@@ -80,6 +88,10 @@ struct DecimalCase {
     std::string_view text;
     int expected;
 };
+
+void PrintTo(const DecimalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LeadingDecimal : public ::testing::TestWithParam<DecimalCase> {};
 

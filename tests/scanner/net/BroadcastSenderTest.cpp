@@ -36,6 +36,10 @@ struct SendCase {
     Lines expectedLines;
 };
 
+void PrintTo(const SendCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BroadcastSendAttempts : public BroadcastSenderTest,
                               public ::testing::WithParamInterface<SendCase> {};
 

@@ -130,6 +130,10 @@ struct RedrawCase {
     bool redrawn;
 };
 
+void PrintTo(const RedrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DeviceTableRedraw : public DeviceTableTest, public ::testing::WithParamInterface<RedrawCase> {};
 
 TEST_P(DeviceTableRedraw, KnownDeviceIsRedrawnOnlyWhenItsAddressOrNameChanged) {

@@ -71,6 +71,10 @@ struct SetUpFailure {
     Lines boxes;
 };
 
+void PrintTo(const SetUpFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReceiveEngineSetUp : public EngineFixture,
                            public ::testing::WithParamInterface<SetUpFailure> {};
 

@@ -22,6 +22,10 @@ struct ReadCase {
     int expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DecimalFieldRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(DecimalFieldRead, ReadsLikeAtoiOverTheFieldsFiveBytes) {
@@ -60,6 +64,10 @@ struct WriteCase {
     int value;
     std::string_view expected;  // five bytes
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DecimalFieldWrite : public ::testing::TestWithParam<WriteCase> {};
 

@@ -181,6 +181,10 @@ struct AcceptanceCase {
     std::optional<Expect> expected;  // nullopt: ignored
 };
 
+void PrintTo(const AcceptanceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 Bytes baseDatagram(Base base) {
     Bytes out;
     switch (base) {

@@ -18,6 +18,10 @@ struct FuzzInput {
     fs::path path;
 };
 
+void PrintTo(const FuzzInput& input, std::ostream* os) {
+    *os << input.path.lexically_relative(FUZZ_DIR).generic_string();
+}
+
 std::vector<FuzzInput> allInputs() {
     std::vector<FuzzInput> inputs;
     for (const char* kind : {"corpus", "regressions"})

@@ -169,6 +169,10 @@ struct ArgumentsCase {
     int exitCode;
 };
 
+void PrintTo(const ArgumentsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Arguments : public ::testing::TestWithParam<ArgumentsCase> {};
 
 TEST_P(Arguments, ExitCode) {

@@ -11,6 +11,16 @@
 #include "scanner/protocol/DeviceReply.h"
 #include "scanner/protocol/ScanCommand.h"
 
+namespace scanner::protocol {
+
+// Found by argument-dependent lookup, so that a Family parameter is listed by
+// name rather than as raw bytes.
+static void PrintTo(Family family, std::ostream* os) {
+    *os << (family == Family::First ? "First" : "Second");
+}
+
+}  // namespace scanner::protocol
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -153,6 +163,10 @@ struct IgnoredCase {
     Family port;
     Bytes bytes;
 };
+
+void PrintTo(const IgnoredCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 Bytes bytesOf(std::string_view text, std::size_t size) {
     Bytes out(size, 0);
@@ -301,6 +315,10 @@ struct FaultCase {
     Fault fault;
     Family family;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FaultyDevice : public SimulatorTest, public ::testing::WithParamInterface<FaultCase> {};
 

@@ -140,6 +140,10 @@ struct UsageCase {
     const char* mentions;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CommandLineUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CommandLineUsage, BadArgumentsExitTwoAndNameTheArgument) {

@@ -20,6 +20,10 @@ struct TypingCase {
     std::array<const char*, 4> parts;
 };
 
+void PrintTo(const TypingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Ipv4EditTyping : public ::testing::TestWithParam<TypingCase> {};
 
 /// Sends each key to whichever part has the focus, as a user's keyboard would.
