@@ -67,13 +67,6 @@ void CommandChannel::sendProbes() {
     sendQzProbe();
 }
 
-bool CommandChannel::sendModify(Family family,
-                                const std::function<void(protocol::ScanCommand&)>& fill) {
-    std::lock_guard lock(m_mutex);
-    fill(m_command);
-    return m_sender.sendCommand(family, m_command);
-}
-
 bool CommandChannel::sendCurrent(Family family) {
     std::lock_guard lock(m_mutex);
     return m_sender.sendCommand(family, m_command);

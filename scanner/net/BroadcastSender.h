@@ -59,9 +59,6 @@ public:
     void sendProbes();
     bool sendPcProbe();
     bool sendQzProbe();
-    /// Lets fill write the record, then sends the family's datagram.
-    bool sendModify(protocol::Family family,
-                    const std::function<void(protocol::ScanCommand&)>& fill);
     /// Sends the record as it stands as a family's datagram.
     bool sendCurrent(protocol::Family family);
     /// Writes the record without sending.

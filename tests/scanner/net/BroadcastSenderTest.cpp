@@ -132,11 +132,12 @@ TEST_F(BroadcastSenderTest, CommandThatCannotBeSentPrintsTheTransmitFailureLine)
 TEST_F(BroadcastSenderTest, ChannelSendsFirstFamilyProbeThenSecondFromTheSameRecord) {
     CommandChannel channel(sender);
     channel.markStart();
-    channel.sendModify(Family::First, [](scanner::protocol::ScanCommand& command) {
+    channel.edit([](scanner::protocol::ScanCommand& command) {
         command.clear();
         command.setMagic(Family::First);
         command.setName("Cam");
     });
+    EXPECT_TRUE(channel.sendCurrent(Family::First));
     channel.sendProbes();
     const auto sent = sockets.sent();
     ASSERT_EQ(sent.size(), 3u);
