@@ -81,7 +81,12 @@ void ReceiveEngine::loop() {
     std::vector<bool> ready;
     while (!m_stopping.load()) {
         m_table.busyMark().store(0);
-        if (m_sockets.waitReadable(set, ready) < 0) continue;
+        if (m_sockets.waitReadable(set, ready) < 0) {
+            // Wait again, but not in a tight loop: a wait that keeps failing
+            // must not take a whole core.
+            m_sockets.sleepMs(1);
+            continue;
+        }
         if (m_stopping.load()) break;
         // The first family's socket is always served first.
         if (ready[0]) receiveOne(m_first, true);

@@ -209,6 +209,7 @@ TEST_F(ReceiveEngineThreaded, FailedWaitIsRetried) {
     engine.stop();
     EXPECT_EQ(table.size(), 1u);
     EXPECT_GE(sockets.calls(Op::Wait), 2);
+    EXPECT_EQ(sockets.sleeps(), std::vector<int>{1}) << "one pause after the failed wait";
 }
 
 TEST_F(ReceiveEngineThreaded, BusyMarkIsClearAfterEveryDatagram) {
