@@ -55,8 +55,14 @@ int PosixSocketLayer::waitReadable(std::span<const SocketHandle> set, std::vecto
     const int result = ::poll(fds.data(), fds.size(), -1);
     ready.assign(set.size(), false);
     if (result < 0) return result;
-    for (std::size_t i = 0; i < set.size(); ++i)
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        if (fds[i].revents & POLLNVAL) {
+            // A closed handle in the set: a failed wait, not a readable socket.
+            errno = EBADF;
+            return -1;
+        }
         ready[i] = (fds[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+    }
     return result;
 }
 

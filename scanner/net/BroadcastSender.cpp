@@ -50,16 +50,27 @@ void CommandChannel::clear() {
     m_command.clear();
 }
 
+// Each send goes out from a copy taken under the lock, never with the lock
+// held: a failed send may show a message box, and a box raised from the
+// receive thread waits for the GUI, which may itself be waiting to send.
 bool CommandChannel::sendPcProbe() {
-    std::lock_guard lock(m_mutex);
-    m_command.makeProbe(Family::First);
-    return m_sender.sendCommand(Family::First, m_command);
+    protocol::ScanCommand copy;
+    {
+        std::lock_guard lock(m_mutex);
+        m_command.makeProbe(Family::First);
+        copy = m_command;
+    }
+    return m_sender.sendCommand(Family::First, copy);
 }
 
 bool CommandChannel::sendQzProbe() {
-    std::lock_guard lock(m_mutex);
-    m_command.makeProbe(Family::Second);
-    return m_sender.sendCommand(Family::Second, m_command);
+    protocol::ScanCommand copy;
+    {
+        std::lock_guard lock(m_mutex);
+        m_command.makeProbe(Family::Second);
+        copy = m_command;
+    }
+    return m_sender.sendCommand(Family::Second, copy);
 }
 
 void CommandChannel::sendProbes() {
@@ -68,8 +79,7 @@ void CommandChannel::sendProbes() {
 }
 
 bool CommandChannel::sendCurrent(Family family) {
-    std::lock_guard lock(m_mutex);
-    return m_sender.sendCommand(family, m_command);
+    return m_sender.sendCommand(family, snapshot());
 }
 
 void CommandChannel::edit(const std::function<void(protocol::ScanCommand&)>& fill) {

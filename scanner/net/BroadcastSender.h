@@ -47,8 +47,9 @@ private:
     common::Ipv4 m_destination;
 };
 
-/// The program's one ScanCommand and the sends made from it. The lock lets
-/// the receive thread's first probes and the dialog's sends never overlap.
+/// The program's one ScanCommand and the sends made from it. The lock keeps
+/// the receive thread's first probes and the dialog's writes from tearing the
+/// record; it is never held during a send.
 class CommandChannel {
 public:
     explicit CommandChannel(BroadcastSender& sender) : m_sender(sender) {}

@@ -107,6 +107,8 @@ void ReceiveEngine::run(const ProcessExit& exit) {
 }
 
 bool ReceiveEngine::start(ProcessExit exit) {
+    // Without its wake event the thread could never be stopped.
+    if (m_wake < 0) return false;
     try {
         m_thread = std::thread([this, exit = std::move(exit)] { run(exit); });
         return true;
@@ -116,6 +118,7 @@ bool ReceiveEngine::start(ProcessExit exit) {
 }
 
 bool ReceiveEngine::startLoop() {
+    if (m_wake < 0) return false;
     try {
         m_thread = std::thread([this] { loop(); });
         return true;

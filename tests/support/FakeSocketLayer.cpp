@@ -199,7 +199,7 @@ void FakeSocketLayer::sleepMs(int milliseconds) {
 
 SocketHandle FakeSocketLayer::createWakeEvent() {
     std::lock_guard lock(m_mutex);
-    ++m_calls[Op::WakeCreate];
+    if (shouldFail(Op::WakeCreate)) return -1;
     m_wakeEvent = 1000;
     return m_wakeEvent;
 }

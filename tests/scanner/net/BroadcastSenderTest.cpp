@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "tests/support/FakeSocketLayer.h"
 #include "tests/support/RecordingDiagnostics.h"
 
@@ -153,6 +157,44 @@ TEST_F(BroadcastSenderTest, ChannelSendsFirstFamilyProbeThenSecondFromTheSameRec
         EXPECT_EQ(probe.bytes[60], 0);   // the modify cleared the start mark
     }
     EXPECT_EQ(channel.snapshot().bytes()[0], 'Q');
+}
+
+}  // namespace
+
+namespace {
+
+/// A message box that, like the dialog's, waits for another thread which
+/// itself needs the command record before the box can be answered.
+class BoxNeedingTheRecord final : public scanner::net::Diagnostics {
+public:
+    CommandChannel* channel = nullptr;
+    std::atomic<bool> otherThreadGotTheRecord{false};
+    std::thread other;
+    void print(const std::string&) override {}
+    void messageBox(const std::string&) override {
+        other = std::thread([this] {
+            channel->snapshot();
+            otherThreadGotTheRecord = true;
+        });
+        // Gives up after a while rather than hang the suite when the record is held.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!otherThreadGotTheRecord && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        answered = otherThreadGotTheRecord.load();
+    }
+    bool answered = false;
+};
+
+TEST(CommandChannelLocking, AFailedSendsMessageBoxDoesNotHoldTheRecord) {
+    FakeSocketLayer sockets;
+    sockets.failFrom(Op::Create, 1);  // every send fails with a message box
+    BoxNeedingTheRecord box;
+    BroadcastSender sender(sockets, box);
+    CommandChannel channel(sender);
+    box.channel = &channel;
+    EXPECT_FALSE(channel.sendPcProbe());
+    box.other.join();
+    EXPECT_TRUE(box.answered) << "the record stayed locked while the box was open";
 }
 
 }  // namespace

@@ -235,6 +235,17 @@ TEST_F(ReceiveEngineThreaded, StopEndsTheThreadAndTheEngineClosesItsSockets) {
     EXPECT_TRUE(exits.empty());
 }
 
+TEST_F(ReceiveEngineThreaded, WithoutAWakeEventTheThreadIsNotStarted) {
+    // A thread that could never be stopped would hang the program's exit.
+    FakeSocketLayer noWake;
+    noWake.failNth(Op::WakeCreate, 1);
+    ReceiveEngine local(noWake, diagnostics, channel, table);
+    EXPECT_FALSE(local.start([&](int status) { exits.push_back(status); }));
+    EXPECT_FALSE(local.startLoop());
+    local.stop();  // nothing to join
+    EXPECT_EQ(noWake.calls(Op::Create), 0) << "no socket was made for a thread that never ran";
+}
+
 TEST_F(ReceiveEngineThreaded, StopBeforeTheThreadEverWaitsStillEnds) {
     ASSERT_TRUE(engine.start([&](int status) { exits.push_back(status); }));
     engine.stop();
