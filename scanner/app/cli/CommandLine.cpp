@@ -35,6 +35,24 @@ std::string latin1ToUtf8(const std::string& text) {
     return out;
 }
 
+/// The reverse, for names typed on the command line: nullopt when the text
+/// is not valid UTF-8 or holds characters an 8-bit name cannot carry.
+std::optional<std::string> utf8ToLatin1(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
+                   (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
 std::string ipMode(const net::DeviceEntry& e) {
     if (!e.ipModePresent) return {};
     return e.dhcpOn ? "dhcp" : "static";
@@ -173,9 +191,10 @@ std::optional<net::DeviceEntry> waitForDevice(net::DeviceTable& table, const com
 
 /// Whether the device now reports what was asked for.
 bool reportsValues(const net::DeviceEntry& e, const ModifyValues& wanted, int family) {
-    if (e.ip != wanted.ip || e.mask != wanted.mask || e.gateway != wanted.gateway ||
-        !sameName(wanted.name, e) || e.httpPort != wanted.httpPort)
+    // A device on DHCP takes its address group from the server, not from us.
+    if (!wanted.dhcp && (e.ip != wanted.ip || e.mask != wanted.mask || e.gateway != wanted.gateway))
         return false;
+    if (!sameName(wanted.name, e) || e.httpPort != wanted.httpPort) return false;
     if (family == 1 && e.dnsPresent && (e.dns1 != wanted.dns1 || e.dns2 != wanted.dns2)) return false;
     if (e.ipModePresent && e.dhcpOn != wanted.dhcp) return false;
     return true;
@@ -337,10 +356,16 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     setCommand->add_option("--dns1", set.dns1, "New DNS 1 (first family only)")->check(dottedAddress());
     setCommand->add_option("--dns2", set.dns2, "New DNS 2 (first family only)")->check(dottedAddress());
     setCommand->add_option("--name", set.name, "New device name, at most 18 characters")
-        ->check(CLI::Validator(
+        ->transform(CLI::Validator(
             [](std::string& value) -> std::string {
-                if (value.size() <= kMaxNameLength) return {};
-                return "name '" + value + "' is longer than 18 characters";
+                // Devices keep names as 8-bit text: what is typed (UTF-8) is
+                // sent as Latin-1, so that a scan shows it back as typed.
+                const auto name = utf8ToLatin1(value);
+                if (!name) return "name '" + value + "' has characters a device name cannot hold (Latin-1 only)";
+                if (name->size() > kMaxNameLength)
+                    return "name '" + value + "' is longer than 18 characters";
+                value = *name;
+                return {};
             },
             "TEXT"));
     setCommand->add_option("--http-port", set.httpPort, "New HTTP port, 0 to 65535")

@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PortTooBig", {"set", "00:1a:2b:3c:4d:5e", "--http-port", "65536"}, "--http-port"},
         UsageCase{"PortNotNumber", {"set", "00:1a:2b:3c:4d:5e", "--http-port", "80a"}, "--http-port"},
         UsageCase{"NameTooLong", {"set", "00:1a:2b:3c:4d:5e", "--name", "nineteen-characters"}, "18"},
+        UsageCase{"NameNotLatin1", {"set", "00:1a:2b:3c:4d:5e", "--name", "\xce\xa9mega"}, "Latin-1"},
         UsageCase{"DhcpAndStatic", {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--static"}, "--static"},
         UsageCase{"ScanJsonAndCsv", {"scan", "--json", "--csv"}, "--csv"},
         UsageCase{"BadBroadcast", {"scan", "--broadcast", "everyone"}, "--broadcast"}),
@@ -195,29 +196,43 @@ TEST(CommandLineSet, RefusalsSendNoCommand) {
     }
 }
 
+/// Plays the device's restart: once a modify command has gone to port,
+/// queues reply (the device's new status) for the next probes.
+class RestartingDevice {
+public:
+    RestartingDevice(FakeSocketLayer& sockets, std::uint16_t port, std::vector<std::uint8_t> reply)
+        : m_thread([&sockets, port, reply = std::move(reply), this] {
+              while (!m_done) {
+                  const auto commands = sentTo(sockets, port);
+                  if (commands.size() >= 2 && commands[1].bytes[6] != 2) {
+                      sockets.deliver(port, reply);
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          }) {}
+    ~RestartingDevice() {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
 TEST(CommandLineSet, SendsOneCommandAndVerifiesTheDeviceCameBack) {
     FakeSocketLayer sockets;
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
-
-    // The "device": once the modify command is out, answer later probes with the new name.
-    std::atomic<bool> done{false};
-    std::thread device([&] {
-        auto changed = camera();
-        changed.name = "lobby";
-        changed.httpPort = 8080;
-        while (!done) {
-            const auto commands = sentTo(sockets, 4022);
-            if (commands.size() >= 2 && commands[1].bytes[6] != 2) {
-                sockets.deliver(4022, encodeFirstFamilyReply(changed, ReplyKind::Status, 70));
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    const CliRun run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--name", "lobby", "--http-port",
-                                     "8080", "--wait", "3"});
-    done = true;
-    device.join();
+    auto changed = camera();
+    changed.name = "lobby";
+    changed.httpPort = 8080;
+    CliRun run;
+    {
+        RestartingDevice device(sockets, 4022, encodeFirstFamilyReply(changed, ReplyKind::Status, 70));
+        run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--name", "lobby", "--http-port", "8080",
+                               "--wait", "3"});
+    }
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("name: cam-1 -> lobby"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("http_port: 80 -> 8080"), std::string::npos) << run.out;
@@ -249,6 +264,48 @@ TEST(CommandLineSet, NotVerifiedWhenTheDeviceStaysSilent) {
     EXPECT_EQ(commands[1].bytes.size(), 193u);
     EXPECT_EQ(commands[1].bytes[6], 1);
     EXPECT_EQ(commands[1].bytes[64], 253);  // static from now on
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLineSet, TypedNamesTravelAsEightBitText) {
+    FakeSocketLayer sockets;
+    sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
+    const CliRun run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--name", "Caf\xc3\xa9", "--wait", "0"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("name: cam-1 -> Caf\xc3\xa9"), std::string::npos) << run.out;
+    const auto commands = sentTo(sockets, 4022);
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(std::string(commands[1].bytes.begin() + 33, commands[1].bytes.begin() + 38),
+              std::string("Caf\xe9\0", 5));
+
+    // The limit counts what the device stores: 18 accented letters are 18, not 36.
+    FakeSocketLayer again;
+    again.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
+    const CliRun full = runCli(again, {"set", "00:1a:2b:3c:4d:5e", "--name",
+                                       "caf\xc3\xa9-caf\xc3\xa9-caf\xc3\xa9-caf", "--wait", "0"});
+    EXPECT_EQ(full.code, 0) << full.err;
+}
+
+TEST(CommandLineSet, ASwitchToDhcpIsVerifiedWhateverAddressTheServerGave) {
+    FakeSocketLayer sockets;
+    sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
+    auto leased = camera();
+    leased.dhcp = true;
+    leased.ip = {10, 77, 3, 99};
+    leased.gateway = {10, 77, 0, 254};
+    CliRun run;
+    {
+        RestartingDevice device(sockets, 4022, encodeFirstFamilyReply(leased, ReplyKind::Status, 70));
+        run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--wait", "3"});
+    }
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    const auto commands = sentTo(sockets, 4022);
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[1].bytes[72], 1);
+    EXPECT_EQ(commands[1].bytes[73], 1);
 }
 
 }  // namespace
