@@ -25,7 +25,6 @@ public:
     bool readSpan(std::size_t count, std::span<const std::uint8_t>& out);
 
     bool ok() const { return !m_failed; }
-    std::size_t offset() const { return m_offset; }
     std::size_t remaining() const { return m_failed ? 0 : m_data.size() - m_offset; }
 
 private:

@@ -229,12 +229,7 @@ void MainPresenter::onModify() {
     const bool selected = m_table.updateSelected([&](net::DeviceEntry& entry) {
         if (!settingsChanged(values, entry)) return;
         changed = true;
-        if (entry.family == static_cast<int>(protocol::Family::Second)) {
-            family = protocol::Family::Second;
-            buildQzEdit(values, entry, command);
-        } else {
-            buildPcEdit(values, entry, command);
-        }
+        family = buildModify(values, entry, command);
     });
     if (!selected) return;
 

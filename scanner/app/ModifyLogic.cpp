@@ -100,4 +100,14 @@ void buildQzEdit(const ModifyValues& values, net::DeviceEntry& entry, ScanComman
     command.setMagic(protocol::Family::Second);
 }
 
+protocol::Family buildModify(const ModifyValues& values, net::DeviceEntry& entry,
+                             ScanCommand& command) {
+    if (entry.family == static_cast<int>(protocol::Family::Second)) {
+        buildQzEdit(values, entry, command);
+        return protocol::Family::Second;
+    }
+    buildPcEdit(values, entry, command);
+    return protocol::Family::First;
+}
+
 }  // namespace scanner::app

@@ -47,5 +47,9 @@ void buildPcEdit(const ModifyValues& values, net::DeviceEntry& entry,
                  protocol::ScanCommand& command);
 void buildQzEdit(const ModifyValues& values, net::DeviceEntry& entry,
                  protocol::ScanCommand& command);
+/// The command of the entry's own family; returns that family, which says
+/// where the command goes.
+protocol::Family buildModify(const ModifyValues& values, net::DeviceEntry& entry,
+                             protocol::ScanCommand& command);
 
 }  // namespace scanner::app

@@ -39,8 +39,6 @@ public:
     /// failure. Returns whether the datagram went out.
     bool sendCommand(protocol::Family family, const protocol::ScanCommand& command);
 
-    common::Ipv4 destination() const { return m_destination; }
-
 private:
     common::net::SocketLayer& m_sockets;
     Diagnostics& m_diagnostics;

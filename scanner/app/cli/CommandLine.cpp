@@ -267,13 +267,10 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
     printChange(env.out, "ip_mode", before.dhcp ? "dhcp" : "static", values.dhcp ? "dhcp" : "static");
     env.out << std::flush;
 
-    const auto family = entry.family == 1 ? protocol::Family::First : protocol::Family::Second;
+    protocol::Family family = protocol::Family::First;
     session.channel().edit([&](protocol::ScanCommand& command) {
         command.clear();
-        if (family == protocol::Family::First)
-            buildPcEdit(values, entry, command);
-        else
-            buildQzEdit(values, entry, command);
+        family = buildModify(values, entry, command);
     });
     if (!session.channel().sendCurrent(family)) {
         env.err << "The command could not be sent.\n";
