@@ -60,8 +60,9 @@ bool sendProbe(Family family, in_addr_t broadcast) {
     to.sin_family = AF_INET;
     to.sin_port = htons(scanner::protocol::portOf(family));
     to.sin_addr.s_addr = broadcast;
-    const bool sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                               sizeof to) == static_cast<ssize_t>(bytes.size());
+    const bool sent =
+        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof to) == static_cast<ssize_t>(bytes.size());
     ::close(fd);
     return sent;
 }
@@ -94,19 +95,27 @@ int main(int argc, char** argv) {
     std::string netns;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--expect" && i + 1 < argc) expect = std::atol(argv[++i]);
-        else if (arg == "--quiet-ms" && i + 1 < argc) quietMs = std::atoi(argv[++i]);
-        else if (arg == "--broadcast" && i + 1 < argc) broadcast = ::inet_addr(argv[++i]);
-        else if (arg == "--netns" && i + 1 < argc) netns = argv[++i];
+        if (arg == "--expect" && i + 1 < argc)
+            expect = std::atol(argv[++i]);
+        else if (arg == "--quiet-ms" && i + 1 < argc)
+            quietMs = std::atoi(argv[++i]);
+        else if (arg == "--broadcast" && i + 1 < argc)
+            broadcast = ::inet_addr(argv[++i]);
+        else if (arg == "--netns" && i + 1 < argc)
+            netns = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s --netns NAME [--expect N] [--quiet-ms MS] [--broadcast ADDRESS]\n", argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s --netns NAME [--expect N] [--quiet-ms MS] [--broadcast ADDRESS]\n",
+                argv[0]);
             return 2;
         }
     }
 
     if (!inNamedNamespace(netns)) {
-        std::fprintf(stderr, "bare: refusing to broadcast: not inside the private network namespace "
-                             "named by --netns (bench/scale.sh runs this for you)\n");
+        std::fprintf(stderr,
+                     "bare: refusing to broadcast: not inside the private network namespace "
+                     "named by --netns (bench/scale.sh runs this for you)\n");
         return 1;
     }
 
@@ -148,7 +157,8 @@ int main(int argc, char** argv) {
                 ++datagrams;
                 const auto length = static_cast<int>(messages[static_cast<std::size_t>(i)].msg_len);
                 const auto& bytes = buffers[static_cast<std::size_t>(i)];
-                const std::span<const std::uint8_t> received(bytes.data(), static_cast<std::size_t>(length));
+                const std::span<const std::uint8_t> received(bytes.data(),
+                                                             static_cast<std::size_t>(length));
                 const auto reply = p == 0 ? scanner::protocol::decodeFirstFamily(received, length)
                                           : scanner::protocol::decodeSecondFamily(received, length);
                 if (!reply) continue;

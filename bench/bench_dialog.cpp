@@ -4,6 +4,8 @@
 // above the empty dialog. Runs on the offscreen platform; sends nothing
 // anywhere (the socket layer below drops every datagram).
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -17,7 +19,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "scanner/app/qt/DeviceListModel.h"
@@ -41,8 +42,13 @@ public:
     common::net::SocketHandle createUdp() override { return 3; }
     int setOption(common::net::SocketHandle, common::net::SocketOption, int) override { return 0; }
     int bind(common::net::SocketHandle, const common::net::Endpoint&) override { return 0; }
-    int waitReadable(std::span<const common::net::SocketHandle>, std::vector<bool>&) override { return 0; }
-    int receive(common::net::SocketHandle, std::span<std::uint8_t>, common::net::Endpoint*) override { return -1; }
+    int waitReadable(std::span<const common::net::SocketHandle>, std::vector<bool>&) override {
+        return 0;
+    }
+    int receive(common::net::SocketHandle, std::span<std::uint8_t>,
+                common::net::Endpoint*) override {
+        return -1;
+    }
     int sendTo(common::net::SocketHandle, std::span<const std::uint8_t> bytes,
                const common::net::Endpoint&) override {
         return static_cast<int>(bytes.size());
@@ -96,8 +102,12 @@ std::vector<std::vector<std::uint8_t>> replies() {
     for (int i = 0; i < kDevices; ++i) {
         protocol::DeviceSettings device;
         device.family = i % 2 ? protocol::Family::Second : protocol::Family::First;
-        device.mac = {0x00, 0x1a, 0x2b, static_cast<std::uint8_t>(i >> 16),
-                      static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+        device.mac = {0x00,
+                      0x1a,
+                      0x2b,
+                      static_cast<std::uint8_t>(i >> 16),
+                      static_cast<std::uint8_t>(i >> 8),
+                      static_cast<std::uint8_t>(i)};
         device.ip = {10, static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),
                      static_cast<std::uint8_t>(i)};
         device.mask = {255, 0, 0, 0};
@@ -136,7 +146,8 @@ int main(int argc, char** argv) {
     net::CommandChannel channel(sender);
     net::DeviceTable table;
     SilentPrompts prompts;
-    app::qt::MainDialog dialog(table, channel, [] { return true; }, prompts);
+    app::qt::MainDialog dialog(
+        table, channel, [] { return true; }, prompts);
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
     QTest::qWait(100);

@@ -27,8 +27,11 @@ constexpr int kRepeatReplies = 100'000;
 DeviceSettings device(Family family, int index, int addressVariant) {
     DeviceSettings d;
     d.family = family;
-    d.mac = {0x00, 0x1a, static_cast<std::uint8_t>(family == Family::First ? 1 : 2),
-             static_cast<std::uint8_t>(index >> 16), static_cast<std::uint8_t>(index >> 8),
+    d.mac = {0x00,
+             0x1a,
+             static_cast<std::uint8_t>(family == Family::First ? 1 : 2),
+             static_cast<std::uint8_t>(index >> 16),
+             static_cast<std::uint8_t>(index >> 8),
              static_cast<std::uint8_t>(index)};
     d.ip = {10, static_cast<std::uint8_t>(index >> 8), static_cast<std::uint8_t>(index),
             static_cast<std::uint8_t>(1 + addressVariant)};
@@ -61,8 +64,9 @@ void handle(DeviceTable& table, Family family, const Datagram& datagram) {
 }
 
 void perReply(benchmark::State& state, double repliesPerIteration) {
-    state.counters["per_reply"] = benchmark::Counter(
-        repliesPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_reply"] =
+        benchmark::Counter(repliesPerIteration, benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
 }
 
 void ScanIntoEmptyTable(benchmark::State& state) {

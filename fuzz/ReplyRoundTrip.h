@@ -45,7 +45,8 @@ inline std::string compareStable(const DeviceReply& a, const DeviceReply& b, boo
     if (a.gateway != b.gateway) return "gateway changed";
     if (a.name() != b.name()) return "name changed";
     if (portComparable && a.httpPort != b.httpPort) return "HTTP port changed";
-    if (portComparable && a.httpPortAsWritten != b.httpPortAsWritten) return "port as written changed";
+    if (portComparable && a.httpPortAsWritten != b.httpPortAsWritten)
+        return "port as written changed";
     if (a.dnsPresent != b.dnsPresent) return "DNS presence changed";
     if (a.dnsPresent && (a.dns1 != b.dns1 || a.dns2 != b.dns2)) return "DNS servers changed";
     if (a.ipModePresent != b.ipModePresent) return "IP mode presence changed";
@@ -76,13 +77,16 @@ inline std::string checkFirstFamily(std::span<const std::uint8_t> data) {
     const auto reply = decodeFirstFamily(data, length);
     const bool acceptable = data.size() >= 50 && data.size() <= 100 &&
                             std::memcmp(data.data(), "DARuv", 5) == 0 && data[5] <= 1;
-    if (reply.has_value() != acceptable) return acceptable ? "valid reply ignored" : "invalid reply accepted";
+    if (reply.has_value() != acceptable)
+        return acceptable ? "valid reply ignored" : "invalid reply accepted";
     if (!reply) return {};
 
     if (auto problem = detail::checkCommonFields(data, *reply); !problem.empty()) return problem;
-    if (reply->kind != (data[5] == 0 ? ReplyKind::Status : ReplyKind::ShortUpdate)) return "wrong kind";
+    if (reply->kind != (data[5] == 0 ? ReplyKind::Status : ReplyKind::ShortUpdate))
+        return "wrong kind";
     if (reply->dnsPresent != (length >= 69)) return "DNS presence does not follow the length";
-    if (reply->ipModePresent != (length >= 70)) return "IP mode presence does not follow the length";
+    if (reply->ipModePresent != (length >= 70))
+        return "IP mode presence does not follow the length";
     if (reply->ipModePresent && reply->dhcpOn != (data[69] != 0)) return "DHCP not from byte 69";
     if (length < 60 && reply->httpPort != 0) return "port taken from a reply under 60 bytes";
 
@@ -109,15 +113,17 @@ inline std::string checkSecondFamily(std::span<const std::uint8_t> data) {
     using namespace scanner::protocol;
     const int length = static_cast<int>(data.size());
     const auto reply = decodeSecondFamily(data, length);
-    const bool acceptable = data.size() >= 62 && data.size() <= 100 &&
-                            std::memcmp(data.data(), "QZCam\0", 6) == 0;
-    if (reply.has_value() != acceptable) return acceptable ? "valid reply ignored" : "invalid reply accepted";
+    const bool acceptable =
+        data.size() >= 62 && data.size() <= 100 && std::memcmp(data.data(), "QZCam\0", 6) == 0;
+    if (reply.has_value() != acceptable)
+        return acceptable ? "valid reply ignored" : "invalid reply accepted";
     if (!reply) return {};
 
     if (auto problem = detail::checkCommonFields(data, *reply); !problem.empty()) return problem;
     if (reply->kind != ReplyKind::Status) return "second-family reply not a status reply";
     if (reply->dnsPresent) return "second-family reply with DNS";
-    if (reply->ipModePresent != (data[61] == 220 || data[61] == 253)) return "IP mode presence not from byte 61";
+    if (reply->ipModePresent != (data[61] == 220 || data[61] == 253))
+        return "IP mode presence not from byte 61";
     if (reply->dhcpOn != (data[61] == 220)) return "DHCP not from byte 61";
 
     DeviceSettings device;

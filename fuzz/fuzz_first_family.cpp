@@ -6,7 +6,8 @@
 #include "fuzz/ReplyRoundTrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string problem = fuzz_checks::checkFirstFamily(std::span<const std::uint8_t>(data, size));
+    const std::string problem =
+        fuzz_checks::checkFirstFamily(std::span<const std::uint8_t>(data, size));
     if (!problem.empty()) {
         std::fprintf(stderr, "first-family reply: %s\n", problem.c_str());
         std::abort();

@@ -26,16 +26,23 @@ sockaddr_in toSockaddr(const Endpoint& endpoint) {
 
 }  // namespace
 
-SocketHandle PosixSocketLayer::createUdp() { return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
+SocketHandle PosixSocketLayer::createUdp() {
+    return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+}
 
 int PosixSocketLayer::setOption(SocketHandle socket, SocketOption option, int value) {
     int name = SO_BROADCAST;
     switch (option) {
-        case SocketOption::Broadcast: name = SO_BROADCAST; break;
-        case SocketOption::ReuseAddress: name = SO_REUSEADDR; break;
+        case SocketOption::Broadcast:
+            name = SO_BROADCAST;
+            break;
+        case SocketOption::ReuseAddress:
+            name = SO_REUSEADDR;
+            break;
         case SocketOption::ReceiveBuffer: {
             // As root, SO_RCVBUFFORCE passes the system's cap; otherwise take what is allowed.
-            if (::setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &value, sizeof value) == 0) return 0;
+            if (::setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &value, sizeof value) == 0)
+                return 0;
             name = SO_RCVBUF;
             break;
         }
@@ -95,15 +102,23 @@ int PosixSocketLayer::sendTo(SocketHandle socket, std::span<const std::uint8_t> 
                                      reinterpret_cast<const sockaddr*>(&address), sizeof address));
 }
 
-int PosixSocketLayer::close(SocketHandle socket) { return ::close(socket); }
-int PosixSocketLayer::lastError() { return errno; }
-int PosixSocketLayer::errnoValue() { return errno; }
+int PosixSocketLayer::close(SocketHandle socket) {
+    return ::close(socket);
+}
+int PosixSocketLayer::lastError() {
+    return errno;
+}
+int PosixSocketLayer::errnoValue() {
+    return errno;
+}
 
 void PosixSocketLayer::sleepMs(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-SocketHandle PosixSocketLayer::createWakeEvent() { return ::eventfd(0, EFD_CLOEXEC); }
+SocketHandle PosixSocketLayer::createWakeEvent() {
+    return ::eventfd(0, EFD_CLOEXEC);
+}
 
 void PosixSocketLayer::wake(SocketHandle event) {
     const std::uint64_t one = 1;

@@ -19,9 +19,12 @@ ModifyValues valuesOf(const net::DeviceEntry& entry) {
     return values;
 }
 
-bool hasUnusableLastOctet(const common::Ipv4& ip) { return ip[3] == 0 || ip[3] == 255; }
+bool hasUnusableLastOctet(const common::Ipv4& ip) {
+    return ip[3] == 0 || ip[3] == 255;
+}
 
-bool gatewayInSubnet(const common::Ipv4& ip, const common::Ipv4& mask, const common::Ipv4& gateway) {
+bool gatewayInSubnet(const common::Ipv4& ip, const common::Ipv4& mask,
+                     const common::Ipv4& gateway) {
     for (std::size_t i = 0; i < 4; ++i)
         if ((ip[i] & mask[i]) != (gateway[i] & mask[i])) return false;
     return true;
@@ -39,8 +42,9 @@ bool sameName(const std::string& edited, const net::DeviceEntry& entry) {
 }
 
 bool settingsChanged(const ModifyValues& values, const net::DeviceEntry& entry) {
-    return values.ip != entry.ip || values.gateway != entry.gateway || !sameName(values.name, entry) ||
-           values.mask != entry.mask || values.dns1 != entry.dns1 || values.dns2 != entry.dns2 ||
+    return values.ip != entry.ip || values.gateway != entry.gateway ||
+           !sameName(values.name, entry) || values.mask != entry.mask ||
+           values.dns1 != entry.dns1 || values.dns2 != entry.dns2 ||
            values.httpPort != entry.httpPort || values.dhcp != entry.dhcpOn;
 }
 

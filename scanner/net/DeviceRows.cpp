@@ -9,7 +9,9 @@
 namespace scanner::net {
 
 namespace {
-int lowBit(int i) { return i & -i; }
+int lowBit(int i) {
+    return i & -i;
+}
 }  // namespace
 
 void DeviceRows::fenwickAdd(int slot, int delta) {
@@ -40,7 +42,9 @@ int DeviceRows::slotAt(int position) const {
     return slot;  // 0-based slot index
 }
 
-int DeviceRows::positionOf(int slot) const { return fenwickPrefix(slot) - 1; }
+int DeviceRows::positionOf(int slot) const {
+    return fenwickPrefix(slot) - 1;
+}
 
 void DeviceRows::appendSlot(RowTexts texts) {
     const int slot = static_cast<int>(m_slots.size());
@@ -115,8 +119,12 @@ void DeviceRows::setText(int position, int column, std::string text) {
             entry.texts.number = std::move(text);
             indexNumber(slot);
             break;
-        case 1: entry.texts.name = std::move(text); break;
-        default: entry.texts.address = std::move(text); break;
+        case 1:
+            entry.texts.name = std::move(text);
+            break;
+        default:
+            entry.texts.address = std::move(text);
+            break;
     }
     record(RowChange::Kind::TextChanged, position, column);
 }

@@ -25,7 +25,9 @@ std::size_t DeviceTable::MacHash::operator()(const common::Mac& mac) const noexc
     return std::hash<std::uint64_t>{}(value * 0x9E3779B97F4A7C15ull);
 }
 
-void DeviceTable::setRowsListener(Listener listener) { m_listener = std::move(listener); }
+void DeviceTable::setRowsListener(Listener listener) {
+    m_listener = std::move(listener);
+}
 
 void DeviceTable::handleFirstFamily(std::span<const std::uint8_t> buffer, int length) {
     if (auto reply = protocol::decodeFirstFamily(buffer, length)) apply(*reply);
@@ -147,8 +149,8 @@ bool DeviceTable::applyFirstStatus(const DeviceReply& reply) {
     } else {
         m_busy.store(1);
         const bool sameRow =
-            match->ip == reply.ip &&
-            std::memcmp(match->name.data(), reply.nameField.data(), protocol::reply::kFirstNameWidth) == 0;
+            match->ip == reply.ip && std::memcmp(match->name.data(), reply.nameField.data(),
+                                                 protocol::reply::kFirstNameWidth) == 0;
         if (!sameRow) {
             removeRow(*match, false);
             addRow(*match, reply);

@@ -23,8 +23,8 @@ void putText(std::vector<std::uint8_t>& out, std::size_t offset, std::string_vie
 }
 
 void putPort(std::vector<std::uint8_t>& out, std::size_t offset, int port) {
-    writeDecimalField(port, std::span<std::uint8_t, kDecimalFieldWidth>(out.data() + offset,
-                                                                         kDecimalFieldWidth));
+    writeDecimalField(
+        port, std::span<std::uint8_t, kDecimalFieldWidth>(out.data() + offset, kDecimalFieldWidth));
 }
 
 void putCommon(std::vector<std::uint8_t>& out, const DeviceSettings& device) {

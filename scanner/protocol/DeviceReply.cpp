@@ -26,7 +26,8 @@ namespace {
 /// zeros after them. Lengths were checked by the caller.
 std::array<std::uint8_t, kMaxLength> zeroFilled(std::span<const std::uint8_t> buffer, int length) {
     std::array<std::uint8_t, kMaxLength> image{};
-    const std::size_t count = std::min({buffer.size(), static_cast<std::size_t>(length), kMaxLength});
+    const std::size_t count =
+        std::min({buffer.size(), static_cast<std::size_t>(length), kMaxLength});
     std::copy_n(buffer.begin(), count, image.begin());
     return image;
 }

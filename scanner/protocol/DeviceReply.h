@@ -25,34 +25,34 @@ inline constexpr std::size_t kMaxLength = 100;  // the receive buffer
 
 // First family, "DARuv", port 4022.
 inline constexpr std::size_t kFirstMinLength = 50;
-inline constexpr std::size_t kFirstMagic = 0;      // 5: "DARuv"
-inline constexpr std::size_t kFirstKind = 5;       // 1: 0 status, 1 short update
-inline constexpr std::size_t kFirstIp = 10;        // 4
-inline constexpr std::size_t kFirstMac = 14;       // 6
-inline constexpr std::size_t kFirstMask = 20;      // 4
-inline constexpr std::size_t kFirstGateway = 27;   // 4
-inline constexpr std::size_t kFirstName = 32;      // 18
+inline constexpr std::size_t kFirstMagic = 0;     // 5: "DARuv"
+inline constexpr std::size_t kFirstKind = 5;      // 1: 0 status, 1 short update
+inline constexpr std::size_t kFirstIp = 10;       // 4
+inline constexpr std::size_t kFirstMac = 14;      // 6
+inline constexpr std::size_t kFirstMask = 20;     // 4
+inline constexpr std::size_t kFirstGateway = 27;  // 4
+inline constexpr std::size_t kFirstName = 32;     // 18
 inline constexpr std::size_t kFirstNameWidth = 18;
-inline constexpr std::size_t kFirstPort = 50;      // 5, decimal text
+inline constexpr std::size_t kFirstPort = 50;  // 5, decimal text
 inline constexpr std::size_t kFirstPortMinLength = 60;
-inline constexpr std::size_t kFirstDns1 = 61;      // 4
-inline constexpr std::size_t kFirstDns2 = 65;      // 4
+inline constexpr std::size_t kFirstDns1 = 61;  // 4
+inline constexpr std::size_t kFirstDns2 = 65;  // 4
 inline constexpr std::size_t kFirstDnsMinLength = 69;
-inline constexpr std::size_t kFirstIpMode = 69;    // 1: 0 static, else DHCP
+inline constexpr std::size_t kFirstIpMode = 69;  // 1: 0 static, else DHCP
 inline constexpr std::size_t kFirstIpModeMinLength = 70;
 inline constexpr std::string_view kFirstMagicText{"DARuv", 5};
 
 // Second family, "QZCam\0", port 4000.
 inline constexpr std::size_t kSecondMinLength = 62;
-inline constexpr std::size_t kSecondMagic = 0;     // 6: "QZCam" and a zero byte
+inline constexpr std::size_t kSecondMagic = 0;  // 6: "QZCam" and a zero byte
 inline constexpr std::size_t kSecondIp = 10;
 inline constexpr std::size_t kSecondMac = 14;
 inline constexpr std::size_t kSecondMask = 20;
 inline constexpr std::size_t kSecondGateway = 27;
-inline constexpr std::size_t kSecondName = 32;     // 19
+inline constexpr std::size_t kSecondName = 32;  // 19
 inline constexpr std::size_t kSecondNameWidth = 19;
-inline constexpr std::size_t kSecondPort = 51;     // 5, decimal text
-inline constexpr std::size_t kSecondIpMode = 61;   // 1: 253 static, 220 DHCP, else not given
+inline constexpr std::size_t kSecondPort = 51;    // 5, decimal text
+inline constexpr std::size_t kSecondIpMode = 61;  // 1: 253 static, 220 DHCP, else not given
 inline constexpr std::string_view kSecondMagicText{"QZCam\0", 6};
 
 inline constexpr std::uint8_t kSecondStatic = 253;

@@ -16,7 +16,9 @@ void putText(ScanCommand::Bytes& bytes, std::size_t offset, std::string_view tex
 }
 }  // namespace
 
-void ScanCommand::clear() { m_bytes.fill(0); }
+void ScanCommand::clear() {
+    m_bytes.fill(0);
+}
 
 void ScanCommand::markStart() {
     m_bytes[kNameFlag] = kProbeFlag;
@@ -33,9 +35,13 @@ void ScanCommand::setMagic(Family family) {
     putText(m_bytes, kMagic, family == Family::First ? kFirstMagic : kSecondMagic);
 }
 
-void ScanCommand::setAddressFlag(std::uint8_t flag) { m_bytes[kAddressFlag] = flag; }
+void ScanCommand::setAddressFlag(std::uint8_t flag) {
+    m_bytes[kAddressFlag] = flag;
+}
 
-void ScanCommand::setInterfaceTag() { putText(m_bytes, kInterfaceTag, "eth1"); }
+void ScanCommand::setInterfaceTag() {
+    putText(m_bytes, kInterfaceTag, "eth1");
+}
 
 void ScanCommand::setAddresses(const common::Ipv4& ip, const common::Mac& mac,
                                const common::Ipv4& mask) {
@@ -57,15 +63,19 @@ void ScanCommand::setName(std::string_view name) {
     putText(m_bytes, kName, name.substr(0, length));
 }
 
-void ScanCommand::clearNameFlag() { m_bytes[kNameFlag] = 0; }
+void ScanCommand::clearNameFlag() {
+    m_bytes[kNameFlag] = 0;
+}
 
 void ScanCommand::setPort(int port) {
     m_bytes[kPortFlag] = kChangeFlag;
     writeDecimalField(port, std::span<std::uint8_t, kDecimalFieldWidth>(m_bytes.data() + kPort,
-                                                                          kDecimalFieldWidth));
+                                                                        kDecimalFieldWidth));
 }
 
-void ScanCommand::clearPortFlag() { m_bytes[kPortFlag] = 0; }
+void ScanCommand::clearPortFlag() {
+    m_bytes[kPortFlag] = 0;
+}
 
 void ScanCommand::setDns(const common::Ipv4& dns1, const common::Ipv4& dns2) {
     m_bytes[kDnsFlag] = kChangeFlag;

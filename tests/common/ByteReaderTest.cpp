@@ -1,8 +1,8 @@
-#include "common/ByteReader.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
+
+#include "common/ByteReader.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "common/Octets.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include "common/Octets.h"
 
 namespace {
 
@@ -101,18 +101,18 @@ TEST_P(LeadingDecimal, ReadsLikeAtoiWithoutOverflow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LeadingDecimal,
-    ::testing::Values(DecimalCase{"Digits", "42", 42},
-                      DecimalCase{"StopsAtNonDigit", "12ab3", 12},
-                      DecimalCase{"NoDigits", "abc", 0},
-                      DecimalCase{"Empty", "", 0},
-                      DecimalCase{"LeadingBlanks", " \t 7", 7},
-                      DecimalCase{"Negative", "-15", -15},
-                      DecimalCase{"Plus", "+15", 15},
-                      DecimalCase{"SignOnly", "-", 0},
+    ::testing::Values(DecimalCase{"Digits", "42", 42}, DecimalCase{"StopsAtNonDigit", "12ab3", 12},
+                      DecimalCase{"NoDigits", "abc", 0}, DecimalCase{"Empty", "", 0},
+                      DecimalCase{"LeadingBlanks", " \t 7", 7}, DecimalCase{"Negative", "-15", -15},
+                      DecimalCase{"Plus", "+15", 15}, DecimalCase{"SignOnly", "-", 0},
                       DecimalCase{"SaturatesHigh", "99999999999999999999", INT_MAX},
                       DecimalCase{"SaturatesLow", "-99999999999999999999", INT_MIN},
                       DecimalCase{"IntMin", "-2147483648", INT_MIN},
-                      DecimalCase{"EmbeddedZeroEndsText", std::string_view("5\0" "9", 3), 5}),
+                      DecimalCase{"EmbeddedZeroEndsText",
+                                  std::string_view("5\0"
+                                                   "9",
+                                                   3),
+                                  5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

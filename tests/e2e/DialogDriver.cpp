@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
     int result = 1;
     {
         scanner::app::qt::MainDialog dialog(
-            table, channel,
-            [&] { return engine.start([](int) { std::_Exit(3); }); }, prompts);
+            table, channel, [&] { return engine.start([](int) { std::_Exit(3); }); }, prompts);
         dialog.show();
         auto& model = *dialog.listModel();
         auto& list = *dialog.deviceList();
@@ -93,10 +92,12 @@ int main(int argc, char** argv) {
             for (int attempt = 0; attempt < 20 && !renamed; ++attempt) {
                 renamed = QTest::qWaitFor([&] { return rowWithName(model, newName) >= 0; }, 500);
                 if (!renamed)
-                    QTest::mouseClick(qobject_cast<QPushButton*>(dialog.control(Control::SearchButton)),
-                                      Qt::LeftButton);
+                    QTest::mouseClick(
+                        qobject_cast<QPushButton*>(dialog.control(Control::SearchButton)),
+                        Qt::LeftButton);
             }
-            std::printf("device answers as \"%s\": %s\n", qPrintable(newName), renamed ? "yes" : "no");
+            std::printf("device answers as \"%s\": %s\n", qPrintable(newName),
+                        renamed ? "yes" : "no");
             result = renamed && prompts.messages.contains(notice) ? 0 : 1;
         }
         engine.stop();

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
 
     const auto entries = table.entries();
     bool ok = entries.size() == expected;
-    const int rowCount = table.withRows([](scanner::net::DeviceRows& rows) { return rows.count(); });
+    const int rowCount =
+        table.withRows([](scanner::net::DeviceRows& rows) { return rows.count(); });
     if (rowCount != static_cast<int>(entries.size())) ok = false;
     int families[3] = {0, 0, 0};
     for (const auto& entry : entries) {

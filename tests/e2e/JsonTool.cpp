@@ -52,8 +52,8 @@ int same(const json& expected, const json& actual) {
             std::cout << "unexpected: " << device.dump() << '\n';
             ++differences;
         }
-    std::cout << (differences ? "DIFFERENT: " : "same: ") << want.size() << " expected, " << got.size()
-              << " found, " << differences << " differences\n";
+    std::cout << (differences ? "DIFFERENT: " : "same: ") << want.size() << " expected, "
+              << got.size() << " found, " << differences << " differences\n";
     return differences ? 1 : 0;
 }
 
@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
         std::cerr << "e2e_json_tool: " << e.what() << '\n';
         return 2;
     }
-    std::cerr << "usage: e2e_json_tool same EXPECTED ACTUAL | pick FILE FAMILY | set FILE MAC KEY VALUE...\n";
+    std::cerr << "usage: e2e_json_tool same EXPECTED ACTUAL | pick FILE FAMILY | set FILE MAC KEY "
+                 "VALUE...\n";
     return 2;
 }

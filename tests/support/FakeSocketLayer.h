@@ -2,10 +2,10 @@
 // A scripted socket layer for unit tests: records every call, delivers queued
 // datagrams, and fails the Nth call of any operation with a chosen error.
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <condition_variable>
 #include <string>
 #include <vector>
 

@@ -83,7 +83,8 @@ struct SendCounters {
 
 /// Sends one datagram; when the socket's buffer is full, waits for room
 /// rather than dropping (a lost reply would look like a scanner fault).
-void sendOne(int fd, const Outgoing& datagram, SendCounters& counters, bool verbose, std::ostream& err) {
+void sendOne(int fd, const Outgoing& datagram, SendCounters& counters, bool verbose,
+             std::ostream& err) {
     const sockaddr_in to = toSockaddr(datagram.to.address, datagram.to.port);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const ssize_t result = ::sendto(fd, datagram.bytes.data(), datagram.bytes.size(), 0,
@@ -188,7 +189,8 @@ int runEventLoop(Simulator& simulator, const Options& options, std::ostream& err
                 std::memcpy(from.address.data(), &source.sin_addr.s_addr, 4);
                 from.port = ntohs(source.sin_port);
                 const SimulatorStats before = simulator.stats();
-                simulator.onDatagram(family, std::span(buffer.data(), static_cast<std::size_t>(length)),
+                simulator.onDatagram(family,
+                                     std::span(buffer.data(), static_cast<std::size_t>(length)),
                                      from, Clock::now());
                 if (options.verbose) {
                     const SimulatorStats& after = simulator.stats();
@@ -204,8 +206,8 @@ int runEventLoop(Simulator& simulator, const Options& options, std::ostream& err
         due.clear();
         simulator.collectDue(Clock::now(), due);
         for (const Outgoing& datagram : due)
-            sendOne(datagram.family == Family::First ? first.get() : second.get(), datagram, counters,
-                    options.verbose, err);
+            sendOne(datagram.family == Family::First ? first.get() : second.get(), datagram,
+                    counters, options.verbose, err);
     }
 
     const SimulatorStats& stats = simulator.stats();

@@ -2,10 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_set>
-
-#include <nlohmann/json.hpp>
 
 #include "scanner/protocol/DeviceReply.h"
 
@@ -17,11 +16,16 @@ namespace reply = scanner::protocol::reply;
 
 const char* faultName(Fault fault) {
     switch (fault) {
-        case Fault::None: return "none";
-        case Fault::BadMagic: return "bad-magic";
-        case Fault::Truncated: return "truncated";
-        case Fault::Oversize: return "oversize";
-        case Fault::BadKind: return "bad-kind";
+        case Fault::None:
+            return "none";
+        case Fault::BadMagic:
+            return "bad-magic";
+        case Fault::Truncated:
+            return "truncated";
+        case Fault::Oversize:
+            return "oversize";
+        case Fault::BadKind:
+            return "bad-kind";
     }
     return "?";
 }
@@ -60,8 +64,9 @@ bool usableHost(std::uint32_t address) {
     return last != 0 && last != 255;
 }
 
-constexpr std::array<const char*, 12> kPlaces{"Lobby", "Gate",  "Dock",   "Yard",  "Hall",  "Office",
-                                              "Stair", "Garage", "Roof", "Store", "Lab", "Parking"};
+constexpr std::array<const char*, 12> kPlaces{"Lobby", "Gate",   "Dock",  "Yard",
+                                              "Hall",  "Office", "Stair", "Garage",
+                                              "Roof",  "Store",  "Lab",   "Parking"};
 
 }  // namespace
 
@@ -159,8 +164,11 @@ bool makeFleet(const FleetOptions& options, std::vector<SimDevice>& out, std::st
         // Locally administered unicast MACs, so they cannot be mistaken for real hardware.
         do {
             const std::uint64_t bits = random.next();
-            s.mac = {0x02, static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                     static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24),
+            s.mac = {0x02,
+                     static_cast<std::uint8_t>(bits),
+                     static_cast<std::uint8_t>(bits >> 8),
+                     static_cast<std::uint8_t>(bits >> 16),
+                     static_cast<std::uint8_t>(bits >> 24),
                      static_cast<std::uint8_t>(bits >> 32)};
         } while (!usedMacs.insert(s.mac).second);
 
@@ -178,11 +186,14 @@ bool makeFleet(const FleetOptions& options, std::vector<SimDevice>& out, std::st
         // At most 7 + 1 + 2 + 1 + 5 characters: fits both families' name fields.
         s.name = std::string(place) + (planned.family == Family::First ? "-c" : "-r") +
                  std::to_string(number);
-        if (planned.fault != Fault::None) s.name = faultName(planned.fault) + std::to_string(number);
+        if (planned.fault != Fault::None)
+            s.name = faultName(planned.fault) + std::to_string(number);
         s.name.resize(std::min(s.name.size(), reply::kFirstNameWidth));
 
         const std::uint64_t portDraw = random.below(10);
-        s.httpPort = portDraw < 6 ? 80 : portDraw < 8 ? 8080 : static_cast<int>(1024 + random.below(64000));
+        s.httpPort = portDraw < 6   ? 80
+                     : portDraw < 8 ? 8080
+                                    : static_cast<int>(1024 + random.below(64000));
         s.dns1 = dnsChoices[random.below(3)];
         s.dns2 = dnsChoices[random.below(3)];
         s.dhcp = random.below(10) < 3;

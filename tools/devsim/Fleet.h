@@ -4,10 +4,9 @@
 // a test can compare what the scanner found with what was simulated.
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "common/Octets.h"
 #include "scanner/protocol/DeviceCodec.h"

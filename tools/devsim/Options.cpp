@@ -24,7 +24,8 @@ constexpr const char* kDescription =
 // A CLI11 validator for dotted IPv4 addresses.
 const CLI::Validator kAddress(
     [](std::string& text) -> std::string {
-        return common::parseDotted(text) ? std::string{} : "'" + text + "' is not a dotted IPv4 address";
+        return common::parseDotted(text) ? std::string{}
+                                         : "'" + text + "' is not a dotted IPv4 address";
     },
     "ADDRESS");
 
@@ -43,16 +44,19 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
         ->check(CLI::Range(0, 1000000));
     app.add_option("--seed", fleet.seed, "Seed from which every device's settings are drawn");
     std::string subnet = "10.77.0.0/16";
-    app.add_option("--subnet", subnet,
-                   "Subnet the devices' addresses, mask and gateway come from (prefix 8 to 30); the "
-                   "first 16 addresses are left to the test machines");
-    app.add_option("--jitter-ms", sim.jitterMs,
-                   "Each reply is sent at a random moment within this many milliseconds of the probe")
+    app.add_option(
+        "--subnet", subnet,
+        "Subnet the devices' addresses, mask and gateway come from (prefix 8 to 30); the "
+        "first 16 addresses are left to the test machines");
+    app.add_option(
+           "--jitter-ms", sim.jitterMs,
+           "Each reply is sent at a random moment within this many milliseconds of the probe")
         ->check(CLI::Range(0, 600000));
-    app.add_option("--reply-length", sim.firstReplyLength,
-                   "Length of first-family replies, 50 to 100. Below 70 there is no IP mode, below 69 "
-                   "no DNS, below 60 the scanner takes no HTTP port (it does take the port of the "
-                   "first device heard after a search, which --list cannot foresee)")
+    app.add_option(
+           "--reply-length", sim.firstReplyLength,
+           "Length of first-family replies, 50 to 100. Below 70 there is no IP mode, below 69 "
+           "no DNS, below 60 the scanner takes no HTTP port (it does take the port of the "
+           "first device heard after a search, which --list cannot foresee)")
         ->check(CLI::Range(50, 100));
     app.add_option("--second-reply-length", sim.secondReplyLength,
                    "Length of second-family replies, 62 to 100")
@@ -67,36 +71,45 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
         ->check(kAddress);
     std::string bind = "0.0.0.0";
     app.add_option("--bind", bind, "Local address to bind the two ports to")->check(kAddress);
-    app.add_option("--short-update-ms", sim.shortUpdateEveryMs,
-                   "Every first-family device sends a short update (reply kind 1) this often; 0 never")
+    app.add_option(
+           "--short-update-ms", sim.shortUpdateEveryMs,
+           "Every first-family device sends a short update (reply kind 1) this often; 0 never")
         ->check(CLI::Range(0, 3600000));
 
-    auto* faults = app.add_option_group("Faulty devices",
-                                        "Devices whose answers a scanner must ignore; each switch adds "
-                                        "N of each family. They are left out of --list --json.");
-    faults->add_option("--bad-magic", fleet.badMagic,
-                       "N devices answering \"DARuV\" / \"QZCam\" followed by a non-zero byte")
+    auto* faults =
+        app.add_option_group("Faulty devices",
+                             "Devices whose answers a scanner must ignore; each switch adds "
+                             "N of each family. They are left out of --list --json.");
+    faults
+        ->add_option("--bad-magic", fleet.badMagic,
+                     "N devices answering \"DARuV\" / \"QZCam\" followed by a non-zero byte")
         ->check(CLI::Range(0, 100000));
-    faults->add_option("--truncated", fleet.truncated,
-                       "N devices answering one byte short (49 / 61 bytes)")
+    faults
+        ->add_option("--truncated", fleet.truncated,
+                     "N devices answering one byte short (49 / 61 bytes)")
         ->check(CLI::Range(0, 100000));
-    faults->add_option("--oversize", fleet.oversize,
-                       "N devices answering with 120 bytes, more than the scanner's buffer")
+    faults
+        ->add_option("--oversize", fleet.oversize,
+                     "N devices answering with 120 bytes, more than the scanner's buffer")
         ->check(CLI::Range(0, 100000));
-    faults->add_option("--bad-kind", fleet.badKind,
-                       "N first-family devices answering with reply kind 2 (first family only)")
+    faults
+        ->add_option("--bad-kind", fleet.badKind,
+                     "N first-family devices answering with reply kind 2 (first family only)")
         ->check(CLI::Range(0, 100000));
-    faults->add_option("--garbage-rate", sim.garbagePerSecond,
-                       "Random datagrams per second, alternately to both ports")
+    faults
+        ->add_option("--garbage-rate", sim.garbagePerSecond,
+                     "Random datagrams per second, alternately to both ports")
         ->check(CLI::Range(0.0, 1000000.0));
 
     app.add_flag("--list", options.list, "Print the devices and exit, sending nothing");
     app.add_flag("--json", options.json,
                  "With --list: a JSON array of what a scanner will show, in the shape of "
                  "`brevik scan --json` (faulty devices left out)");
-    app.add_flag("-v,--verbose", options.verbose, "Report every probe and modify command on stderr");
-    app.add_option("--duration", options.durationSeconds, "Exit after this many seconds; 0 runs until "
-                                                          "SIGTERM or SIGINT")
+    app.add_flag("-v,--verbose", options.verbose,
+                 "Report every probe and modify command on stderr");
+    app.add_option("--duration", options.durationSeconds,
+                   "Exit after this many seconds; 0 runs until "
+                   "SIGTERM or SIGINT")
         ->check(CLI::Range(0.0, 1e7));
     app.add_option("--socket-buffer", options.socketBufferBytes,
                    "Bytes of kernel send and receive buffer asked for on each socket")
@@ -105,7 +118,8 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
     try {
         app.parse(argc, argv);
         std::string error;
-        if (!parseSubnet(subnet, fleet.subnet, error)) throw CLI::ValidationError("--subnet", error);
+        if (!parseSubnet(subnet, fleet.subnet, error))
+            throw CLI::ValidationError("--subnet", error);
         if (options.json && !options.list)
             throw CLI::ValidationError("--json", "only goes with --list");
     } catch (const CLI::CallForHelp&) {
@@ -141,7 +155,8 @@ int printList(const Options& options, std::ostream& out, std::ostream& err) {
     }
     out << std::left << std::setw(7) << "family" << std::setw(18) << "mac" << ' ' << std::setw(16)
         << "ip" << std::setw(16) << "mask" << std::setw(16) << "gateway" << std::setw(20) << "name"
-        << std::setw(6) << "http" << std::setw(8) << "mode" << "fault\n";
+        << std::setw(6) << "http" << std::setw(8) << "mode"
+        << "fault\n";
     for (const SimDevice& device : devices) {
         const auto& s = device.settings;
         out << std::setw(7) << static_cast<int>(s.family) << common::formatMacColon(s.mac) << ' '

@@ -25,7 +25,8 @@ std::vector<std::uint8_t> encodeReply(const SimDevice& device, ReplyKind kind,
         first ? scanner::protocol::encodeFirstFamilyReply(device.settings, kind, firstReplyLength)
               : scanner::protocol::encodeSecondFamilyReply(device.settings, secondReplyLength);
     switch (device.fault) {
-        case Fault::None: break;
+        case Fault::None:
+            break;
         case Fault::BadMagic:
             if (first)
                 bytes[reply::kFirstMagic + 4] = 'V';
@@ -35,7 +36,9 @@ std::vector<std::uint8_t> encodeReply(const SimDevice& device, ReplyKind kind,
         case Fault::Truncated:
             bytes.resize((first ? reply::kFirstMinLength : reply::kSecondMinLength) - 1);
             break;
-        case Fault::Oversize: bytes.resize(kOversizeLength, 0); break;
+        case Fault::Oversize:
+            bytes.resize(kOversizeLength, 0);
+            break;
         case Fault::BadKind:
             if (first) bytes[reply::kFirstKind] = 2;
             break;
@@ -44,9 +47,12 @@ std::vector<std::uint8_t> encodeReply(const SimDevice& device, ReplyKind kind,
 }
 
 Simulator::Simulator(SimulatorOptions options, std::vector<SimDevice> devices)
-    : m_options(options), m_devices(std::move(devices)), m_state(m_devices.size()),
+    : m_options(options),
+      m_devices(std::move(devices)),
+      m_state(m_devices.size()),
       m_random(options.seed ^ 0x5EEDF00DULL) {
-    for (std::uint32_t i = 0; i < m_devices.size(); ++i) m_byMac.emplace(m_devices[i].settings.mac, i);
+    for (std::uint32_t i = 0; i < m_devices.size(); ++i)
+        m_byMac.emplace(m_devices[i].settings.mac, i);
 }
 
 void Simulator::start(TimePoint now) {
@@ -55,8 +61,8 @@ void Simulator::start(TimePoint now) {
         schedule(now, EventKind::Garbage, kNoDevice, {});
     }
     if (m_options.shortUpdateEveryMs > 0)
-        schedule(now + std::chrono::milliseconds(m_options.shortUpdateEveryMs), EventKind::UpdateRound,
-                 kNoDevice, {});
+        schedule(now + std::chrono::milliseconds(m_options.shortUpdateEveryMs),
+                 EventKind::UpdateRound, kNoDevice, {});
 }
 
 bool Simulator::rebooting(std::size_t device, TimePoint now) const {
@@ -124,7 +130,8 @@ std::vector<std::uint8_t> Simulator::encode(const SimDevice& device, ReplyKind k
 
 void Simulator::sendGarbage(TimePoint now, std::vector<Outgoing>& out) {
     const double seconds = std::chrono::duration<double>(now - m_garbageStart).count();
-    const auto due = static_cast<std::uint64_t>(std::floor(seconds * m_options.garbagePerSecond)) + 1;
+    const auto due =
+        static_cast<std::uint64_t>(std::floor(seconds * m_options.garbagePerSecond)) + 1;
     for (; m_garbageOwed < due; ++m_garbageOwed) {
         const Family family = m_garbageOwed % 2 == 0 ? Family::First : Family::Second;
         std::vector<std::uint8_t> bytes(1 + m_random.below(kLongestGarbage));
@@ -138,9 +145,9 @@ void Simulator::sendGarbage(TimePoint now, std::vector<Outgoing>& out) {
     // Next tick when the next datagram is owed, but no more often than every
     // millisecond: fast floods go out in small bursts.
     const double nextAt = static_cast<double>(m_garbageOwed) / m_options.garbagePerSecond;
-    const auto next = std::max(
-        m_garbageStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(nextAt)),
-        now + std::chrono::milliseconds(1));
+    const auto next = std::max(m_garbageStart + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(nextAt)),
+                               now + std::chrono::milliseconds(1));
     schedule(next, EventKind::Garbage, kNoDevice, {});
 }
 
@@ -162,7 +169,9 @@ void Simulator::collectDue(TimePoint now, std::vector<Outgoing>& out) {
                 ++m_stats.replies;
                 break;
             }
-            case EventKind::Garbage: sendGarbage(event.at, out); break;
+            case EventKind::Garbage:
+                sendGarbage(event.at, out);
+                break;
             case EventKind::UpdateRound:
                 requestShortUpdates(event.at);
                 schedule(event.at + std::chrono::milliseconds(m_options.shortUpdateEveryMs),

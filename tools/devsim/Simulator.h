@@ -51,11 +51,11 @@ struct Outgoing {
 
 struct SimulatorStats {
     std::uint64_t probes = 0;
-    std::uint64_t modifies = 0;   ///< applied to one of our devices
-    std::uint64_t ignored = 0;    ///< datagrams that were no command for an awake device
-    std::uint64_t replies = 0;    ///< status replies and short updates handed out
+    std::uint64_t modifies = 0;  ///< applied to one of our devices
+    std::uint64_t ignored = 0;   ///< datagrams that were no command for an awake device
+    std::uint64_t replies = 0;   ///< status replies and short updates handed out
     std::uint64_t garbage = 0;
-    std::uint64_t dropped = 0;    ///< scheduled replies dropped by a reboot
+    std::uint64_t dropped = 0;  ///< scheduled replies dropped by a reboot
 };
 
 class Simulator {
@@ -103,7 +103,8 @@ private:
     TimePoint jittered(TimePoint now);
     common::net::Endpoint replyDestination(scanner::protocol::Family family,
                                            const common::net::Endpoint& from) const;
-    std::vector<std::uint8_t> encode(const SimDevice& device, scanner::protocol::ReplyKind kind) const;
+    std::vector<std::uint8_t> encode(const SimDevice& device,
+                                     scanner::protocol::ReplyKind kind) const;
     void sendGarbage(TimePoint now, std::vector<Outgoing>& out);
 
     SimulatorOptions m_options;

@@ -45,7 +45,8 @@ std::optional<std::string> utf8ToLatin1(const std::string& text) {
             out += static_cast<char>(c);
         } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
                    (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
+            out += static_cast<char>(((c & 0x03) << 6) |
+                                     (static_cast<unsigned char>(text[++i]) & 0x3F));
         } else {
             return std::nullopt;
         }
@@ -89,9 +90,8 @@ public:
           m_sender(env.sockets, m_diagnostics, broadcast),
           m_channel(m_sender),
           m_engine(env.sockets, m_diagnostics, m_channel, m_table) {
-        m_table.setRowsListener([this] {
-            m_lastChange.store(Clock::now().time_since_epoch().count());
-        });
+        m_table.setRowsListener(
+            [this] { m_lastChange.store(Clock::now().time_since_epoch().count()); });
     }
     ~Session() { m_engine.stop(); }
 
@@ -134,7 +134,8 @@ CLI::Validator dottedAddress() {
     return CLI::Validator(
         [](std::string& value) -> std::string {
             if (common::parseDotted(value)) return {};
-            return "'" + value + "' is not an IPv4 address (expected four numbers 0-255, like 192.168.1.20)";
+            return "'" + value +
+                   "' is not an IPv4 address (expected four numbers 0-255, like 192.168.1.20)";
         },
         "ADDRESS");
 }
@@ -181,7 +182,8 @@ int runScan(const ScanArguments& args, CliEnvironment& env) {
 /// Waits until the device with mac is in the table, at most seconds.
 std::optional<net::DeviceEntry> waitForDevice(net::DeviceTable& table, const common::Mac& mac,
                                               double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(seconds));
     for (;;) {
         if (auto entry = table.findByMac(mac)) return entry;
         if (Clock::now() >= deadline) return std::nullopt;
@@ -195,7 +197,8 @@ bool reportsValues(const net::DeviceEntry& e, const ModifyValues& wanted, int fa
     if (!wanted.dhcp && (e.ip != wanted.ip || e.mask != wanted.mask || e.gateway != wanted.gateway))
         return false;
     if (!sameName(wanted.name, e) || e.httpPort != wanted.httpPort) return false;
-    if (family == 1 && e.dnsPresent && (e.dns1 != wanted.dns1 || e.dns2 != wanted.dns2)) return false;
+    if (family == 1 && e.dnsPresent && (e.dns1 != wanted.dns1 || e.dns2 != wanted.dns2))
+        return false;
     if (e.ipModePresent && e.dhcpOn != wanted.dhcp) return false;
     return true;
 }
@@ -220,7 +223,8 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
     }
     net::DeviceEntry entry = *found;
     if (entry.family == 2 && (args.dns1 || args.dns2)) {
-        env.err << "--dns1/--dns2: this device (second family, port 4000) does not take DNS servers.\n";
+        env.err
+            << "--dns1/--dns2: this device (second family, port 4000) does not take DNS servers.\n";
         return kRefused;
     }
 
@@ -257,14 +261,19 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
             << "):\n";
     const ModifyValues before = valuesOf(entry);
     printChange(env.out, "ip", common::formatDotted(before.ip), common::formatDotted(values.ip));
-    printChange(env.out, "mask", common::formatDotted(before.mask), common::formatDotted(values.mask));
+    printChange(env.out, "mask", common::formatDotted(before.mask),
+                common::formatDotted(values.mask));
     printChange(env.out, "gateway", common::formatDotted(before.gateway),
                 common::formatDotted(values.gateway));
     printChange(env.out, "name", latin1ToUtf8(before.name), latin1ToUtf8(values.name));
-    printChange(env.out, "http_port", std::to_string(before.httpPort), std::to_string(values.httpPort));
-    printChange(env.out, "dns1", common::formatDotted(before.dns1), common::formatDotted(values.dns1));
-    printChange(env.out, "dns2", common::formatDotted(before.dns2), common::formatDotted(values.dns2));
-    printChange(env.out, "ip_mode", before.dhcp ? "dhcp" : "static", values.dhcp ? "dhcp" : "static");
+    printChange(env.out, "http_port", std::to_string(before.httpPort),
+                std::to_string(values.httpPort));
+    printChange(env.out, "dns1", common::formatDotted(before.dns1),
+                common::formatDotted(values.dns1));
+    printChange(env.out, "dns2", common::formatDotted(before.dns2),
+                common::formatDotted(values.dns2));
+    printChange(env.out, "ip_mode", before.dhcp ? "dhcp" : "static",
+                values.dhcp ? "dhcp" : "static");
     env.out << std::flush;
 
     protocol::Family family = protocol::Family::First;
@@ -283,8 +292,8 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
 
     env.out << "Sent. Waiting up to " << args.wait << " s for the device to come back...\n"
             << std::flush;
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(args.wait));
+    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(args.wait));
     int round = 0;
     while (Clock::now() < deadline) {
         // One probe a second; a dot each round shows the wait is alive.
@@ -303,8 +312,8 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    env.err << "\nNot verified: the device did not answer with the new settings within " << args.wait
-            << " s.\n";
+    env.err << "\nNot verified: the device did not answer with the new settings within "
+            << args.wait << " s.\n";
     return kRefused;
 }
 
@@ -317,10 +326,11 @@ bool isCommandLine(int argc, const char* const* argv) {
 }
 
 int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
-    CLI::App app{"brevik: finds first-family (port 4022) and second-family (port 4000) IP "
-                 "cameras and recorders on the local network and changes their network "
-                 "settings. Without a command it opens the dialog.",
-                 "brevik"};
+    CLI::App app{
+        "brevik: finds first-family (port 4022) and second-family (port 4000) IP "
+        "cameras and recorders on the local network and changes their network "
+        "settings. Without a command it opens the dialog.",
+        "brevik"};
     app.set_version_flag("--version", "brevik 2.5");
     app.require_subcommand(1);
 
@@ -330,35 +340,42 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->check(CLI::Range(0.0, 3600.0));
     auto* json = scanCommand->add_flag("--json", scan.json, "Print a JSON array");
     scanCommand->add_flag("--csv", scan.csv, "Print CSV with a header row")->excludes(json);
-    scanCommand->add_option("--broadcast", scan.broadcast,
-                            "Destination of the probes (default 255.255.255.255)")
+    scanCommand
+        ->add_option("--broadcast", scan.broadcast,
+                     "Destination of the probes (default 255.255.255.255)")
         ->check(dottedAddress());
-    scanCommand->add_flag("--stats", scan.stats,
-                          "Also print, on standard error, the count and the time from probe to last entry");
+    scanCommand->add_flag(
+        "--stats", scan.stats,
+        "Also print, on standard error, the count and the time from probe to last entry");
 
     SetArguments set;
-    auto* setCommand =
-        app.add_subcommand("set", "Change one device's network settings, then check that it took them.");
+    auto* setCommand = app.add_subcommand(
+        "set", "Change one device's network settings, then check that it took them.");
     setCommand->add_option("MAC", set.mac, "The device's MAC address, e.g. 00:1a:2b:3c:4d:5e")
         ->required()
         ->check(CLI::Validator(
             [](std::string& value) -> std::string {
                 if (common::parseMac(value)) return {};
-                return "'" + value + "' is not a MAC address (expected six hex pairs like 00:1a:2b:3c:4d:5e)";
+                return "'" + value +
+                       "' is not a MAC address (expected six hex pairs like 00:1a:2b:3c:4d:5e)";
             },
             "MAC"));
     setCommand->add_option("--ip", set.ip, "New IP address")->check(dottedAddress());
     setCommand->add_option("--mask", set.mask, "New subnet mask")->check(dottedAddress());
     setCommand->add_option("--gateway", set.gateway, "New gateway")->check(dottedAddress());
-    setCommand->add_option("--dns1", set.dns1, "New DNS 1 (first family only)")->check(dottedAddress());
-    setCommand->add_option("--dns2", set.dns2, "New DNS 2 (first family only)")->check(dottedAddress());
+    setCommand->add_option("--dns1", set.dns1, "New DNS 1 (first family only)")
+        ->check(dottedAddress());
+    setCommand->add_option("--dns2", set.dns2, "New DNS 2 (first family only)")
+        ->check(dottedAddress());
     setCommand->add_option("--name", set.name, "New device name, at most 18 characters")
         ->transform(CLI::Validator(
             [](std::string& value) -> std::string {
                 // Devices keep names as 8-bit text: what is typed (UTF-8) is
                 // sent as Latin-1, so that a scan shows it back as typed.
                 const auto name = utf8ToLatin1(value);
-                if (!name) return "name '" + value + "' has characters a device name cannot hold (Latin-1 only)";
+                if (!name)
+                    return "name '" + value +
+                           "' has characters a device name cannot hold (Latin-1 only)";
                 if (name->size() > kMaxNameLength)
                     return "name '" + value + "' is longer than 18 characters";
                 value = *name;
@@ -372,15 +389,18 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->excludes(dhcp);
     setCommand->add_flag("--yes", set.yes,
                          "Answer yes to the question asked when the gateway is outside the subnet");
-    setCommand->add_option("--wait", set.wait,
-                           "Seconds to wait for the device to come back with the new settings "
-                           "(default 20; 0 sends and returns)")
+    setCommand
+        ->add_option("--wait", set.wait,
+                     "Seconds to wait for the device to come back with the new settings "
+                     "(default 20; 0 sends and returns)")
         ->check(CLI::Range(0.0, 3600.0));
-    setCommand->add_option("--scan-wait", set.scanWait,
-                           "Seconds to wait for the device to answer the first probe (default 3)")
+    setCommand
+        ->add_option("--scan-wait", set.scanWait,
+                     "Seconds to wait for the device to answer the first probe (default 3)")
         ->check(CLI::Range(0.0, 3600.0));
-    setCommand->add_option("--broadcast", set.broadcast,
-                           "Destination of probes and command (default 255.255.255.255)")
+    setCommand
+        ->add_option("--broadcast", set.broadcast,
+                     "Destination of probes and command (default 255.255.255.255)")
         ->check(dottedAddress());
 
     if (argc >= 2 && argv[1][0] != '-' && std::string(argv[1]) != "scan" &&
@@ -452,7 +472,8 @@ std::string formatTable(const std::vector<net::DeviceEntry>& entries) {
     std::ostringstream out;
     out << std::left << std::setw(3) << "F" << std::setw(19) << "MAC" << std::setw(16) << "IP"
         << std::setw(16) << "Mask" << std::setw(16) << "Gateway" << std::setw(20) << "Name"
-        << std::setw(6) << "Port" << std::setw(8) << "Mode" << "DNS\n";
+        << std::setw(6) << "Port" << std::setw(8) << "Mode"
+        << "DNS\n";
     for (const auto& e : entries) {
         const std::string mode = ipMode(e);
         out << std::setw(3) << e.family << std::setw(19) << common::formatMacColon(e.mac)

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
         options.broadcast = *address;
     }
     // Without a display Qt would abort with its own fatal message; say what to do instead.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM")) {
         std::cerr << "brevik: no display to open the dialog on; use 'brevik scan' or 'brevik set' "
                      "(see 'brevik --help').\n";
         return scanner::app::cli::kUsage;

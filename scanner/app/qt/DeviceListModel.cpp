@@ -30,14 +30,17 @@ int DeviceListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int DeviceListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int DeviceListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 3;
+}
 
 QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size())) return {};
     if (role == Qt::DisplayRole) {
         const auto& texts = m_rows[static_cast<std::size_t>(index.row())].texts;
-        const std::string& text =
-            index.column() == 0 ? texts.number : index.column() == 1 ? texts.name : texts.address;
+        const std::string& text = index.column() == 0   ? texts.number
+                                  : index.column() == 1 ? texts.name
+                                                        : texts.address;
         // The devices' texts are 8-bit; each byte is shown as one character.
         return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     }
@@ -140,7 +143,8 @@ void DeviceListModel::replay(net::DeviceRows& rows, const std::vector<RowChange>
                 m_rows[static_cast<std::size_t>(position)].stale = true;
                 firstStale = std::min(firstStale, position);
                 break;
-            case RowChange::Kind::Reset: break;  // handled by the caller
+            case RowChange::Kind::Reset:
+                break;  // handled by the caller
         }
     }
     flushInserts();

@@ -76,7 +76,8 @@ void DeviceListView::updateRow(int row) {
     viewport()->update(QRect(0, first.top(), viewport()->width(), first.height()));
 }
 
-HoverRowDelegate::HoverRowDelegate(DeviceListView& view) : QStyledItemDelegate(&view), m_view(view) {}
+HoverRowDelegate::HoverRowDelegate(DeviceListView& view)
+    : QStyledItemDelegate(&view), m_view(view) {}
 
 void HoverRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {

@@ -33,18 +33,28 @@ DialogUnits::DialogUnits(const QFont& dialogFont)
 DialogUnits::DialogUnits(int averageCharWidth, int charHeight)
     : m_charWidth(averageCharWidth), m_charHeight(charHeight) {}
 
-int DialogUnits::x(int units) const { return mulDiv(units, m_charWidth, 4); }
-int DialogUnits::y(int units) const { return mulDiv(units, m_charHeight, 8); }
+int DialogUnits::x(int units) const {
+    return mulDiv(units, m_charWidth, 4);
+}
+int DialogUnits::y(int units) const {
+    return mulDiv(units, m_charHeight, 8);
+}
 
 QRect DialogUnits::rect(int left, int top, int width, int height) const {
     return QRect(x(left), y(top), x(width), y(height));
 }
 
-QSize DialogUnits::size(int width, int height) const { return QSize(x(width), y(height)); }
+QSize DialogUnits::size(int width, int height) const {
+    return QSize(x(width), y(height));
+}
 
-QFont dialogFont() { return QFont(QStringLiteral("Courier"), 9); }
+QFont dialogFont() {
+    return QFont(QStringLiteral("Courier"), 9);
+}
 
-QFont arialFont(int pointSize) { return QFont(QStringLiteral("Arial"), pointSize); }
+QFont arialFont(int pointSize) {
+    return QFont(QStringLiteral("Arial"), pointSize);
+}
 
 QFont listFont() {
     // The height names the whole character cell, not the em size: pick the

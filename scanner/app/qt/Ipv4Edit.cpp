@@ -16,8 +16,8 @@ OctetField::OctetField(Ipv4Edit& owner, int part, QWidget* parent)
     setFrame(false);
     setAlignment(Qt::AlignCenter);
     setMaxLength(3);
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")),
-                                                 this));
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this));
     // The control is one tab stop, its first part; the others are reached by
     // typing or clicking.
     setFocusPolicy(part == 0 ? Qt::StrongFocus : Qt::ClickFocus);
@@ -57,7 +57,8 @@ void OctetField::keyPressEvent(QKeyEvent* event) {
                     return;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     QLineEdit::keyPressEvent(event);
@@ -142,7 +143,8 @@ void Ipv4Edit::updateBackground() {
     setBackgroundRole(isEnabled() ? QPalette::Base : QPalette::Window);
     for (auto* part : m_parts) {
         QPalette palette = part->palette();
-        palette.setBrush(QPalette::Disabled, QPalette::Base, palette.brush(QPalette::Disabled, QPalette::Window));
+        palette.setBrush(QPalette::Disabled, QPalette::Base,
+                         palette.brush(QPalette::Disabled, QPalette::Window));
         part->setPalette(palette);
     }
 }
@@ -154,7 +156,8 @@ void Ipv4Edit::layoutParts() {
     const int slack = inner.width() - 4 * partWidth - 3 * dotWidth;
     int x = inner.left() + slack / 2;
     for (int i = 0; i <= kLastPart; ++i) {
-        m_parts[static_cast<std::size_t>(i)]->setGeometry(x, inner.top(), partWidth, inner.height());
+        m_parts[static_cast<std::size_t>(i)]->setGeometry(x, inner.top(), partWidth,
+                                                          inner.height());
         x += partWidth;
         if (i < kLastPart) {
             m_dots[static_cast<std::size_t>(i)]->setGeometry(x, inner.top(), dotWidth,

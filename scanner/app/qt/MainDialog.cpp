@@ -42,7 +42,9 @@ QString fromEightBit(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string toEightBit(const QString& text) { return text.toLatin1().toStdString(); }
+std::string toEightBit(const QString& text) {
+    return text.toLatin1().toStdString();
+}
 
 QLabel* makeLabel(QWidget* parent, const QRect& rect) {
     auto* label = new QLabel(parent);
@@ -104,8 +106,8 @@ MainDialog::MainDialog(net::DeviceTable& table, net::CommandChannel& channel,
                 [this] { forward([](MainPresenter& p) { p.onSystemCommand(kAboutCommand); }); });
     }
 
-    m_presenter = std::make_unique<MainPresenter>(*this, table, channel,
-                                                  std::move(startReceiveThread));
+    m_presenter =
+        std::make_unique<MainPresenter>(*this, table, channel, std::move(startReceiveThread));
     forward([](MainPresenter& p) { p.onInitDialog(); });
     m_ip->setFocus(Qt::OtherFocusReason);
 }
@@ -187,9 +189,10 @@ void MainDialog::applyFonts() {
     m_help->setFont(arialFont(10));
     const QFont arial9 = arialFont(9);
     for (QWidget* widget : std::initializer_list<QWidget*>{
-             m_modeLabel, m_listTitle, m_static, m_dhcp, m_nameLabel, m_addressLabel, m_maskLabel,
-             m_gatewayLabel, m_dns1Label, m_dns2Label, m_portLabel, m_macLabel, m_search, m_modify,
-             m_exit, m_ip, m_mask, m_gateway, m_port, m_dns2, m_dns1})
+             m_modeLabel, m_listTitle,    m_static,    m_dhcp,      m_nameLabel, m_addressLabel,
+             m_maskLabel, m_gatewayLabel, m_dns1Label, m_dns2Label, m_portLabel, m_macLabel,
+             m_search,    m_modify,       m_exit,      m_ip,        m_mask,      m_gateway,
+             m_port,      m_dns2,         m_dns1})
         widget->setFont(arial9);
     // The device-name and MAC fields keep the dialog's own font.
     const QFont list = listFont();
@@ -201,9 +204,9 @@ void MainDialog::applyFonts() {
 }
 
 void MainDialog::setTabOrder() {
-    const std::initializer_list<QWidget*> order{m_ip,   m_modify,  m_search, m_gateway,
-                                                m_mac,  m_name,    m_exit,   m_mask,
-                                                m_port, m_dns1,    m_dns2,   m_list};
+    const std::initializer_list<QWidget*> order{m_ip,   m_modify, m_search, m_gateway,
+                                                m_mac,  m_name,   m_exit,   m_mask,
+                                                m_port, m_dns1,   m_dns2,   m_list};
     QWidget* previous = nullptr;
     for (QWidget* widget : order) {
         if (previous) QWidget::setTabOrder(previous, widget);
@@ -220,7 +223,8 @@ void MainDialog::connectSignals() {
     connect(m_exit, &QPushButton::clicked, this, on(&MainPresenter::onExit));
     connect(m_static, &QRadioButton::clicked, this, on(&MainPresenter::onStaticClicked));
     connect(m_dhcp, &QRadioButton::clicked, this, on(&MainPresenter::onDhcpClicked));
-    connect(m_list, &DeviceListView::doubleClickedAnywhere, this, on(&MainPresenter::onDoubleClick));
+    connect(m_list, &DeviceListView::doubleClickedAnywhere, this,
+            on(&MainPresenter::onDoubleClick));
     connect(m_list, &DeviceListView::leftClicked, this, [this](int row) {
         std::optional<std::string> number = m_model->numberText(row);
         forward([&number](MainPresenter& p) { p.onListClick(std::move(number)); });
@@ -274,31 +278,56 @@ void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
 
 QWidget* MainDialog::control(Control control) const {
     switch (control) {
-        case Control::ListTitle: return m_listTitle;
-        case Control::ModeLabel: return m_modeLabel;
-        case Control::NameLabel: return m_nameLabel;
-        case Control::AddressLabel: return m_addressLabel;
-        case Control::MaskLabel: return m_maskLabel;
-        case Control::GatewayLabel: return m_gatewayLabel;
-        case Control::Dns1Label: return m_dns1Label;
-        case Control::Dns2Label: return m_dns2Label;
-        case Control::PortLabel: return m_portLabel;
-        case Control::MacLabel: return m_macLabel;
-        case Control::StaticRadio: return m_static;
-        case Control::DhcpRadio: return m_dhcp;
-        case Control::SearchButton: return m_search;
-        case Control::ModifyButton: return m_modify;
-        case Control::ExitButton: return m_exit;
-        case Control::HelpPanel: return m_help;
-        case Control::DeviceName: return m_name;
-        case Control::MacAddress: return m_mac;
-        case Control::HttpPort: return m_port;
-        case Control::IpAddress: return m_ip;
-        case Control::SubnetMask: return m_mask;
-        case Control::Gateway: return m_gateway;
-        case Control::Dns1: return m_dns1;
-        case Control::Dns2: return m_dns2;
-        case Control::DeviceList: return m_list;
+        case Control::ListTitle:
+            return m_listTitle;
+        case Control::ModeLabel:
+            return m_modeLabel;
+        case Control::NameLabel:
+            return m_nameLabel;
+        case Control::AddressLabel:
+            return m_addressLabel;
+        case Control::MaskLabel:
+            return m_maskLabel;
+        case Control::GatewayLabel:
+            return m_gatewayLabel;
+        case Control::Dns1Label:
+            return m_dns1Label;
+        case Control::Dns2Label:
+            return m_dns2Label;
+        case Control::PortLabel:
+            return m_portLabel;
+        case Control::MacLabel:
+            return m_macLabel;
+        case Control::StaticRadio:
+            return m_static;
+        case Control::DhcpRadio:
+            return m_dhcp;
+        case Control::SearchButton:
+            return m_search;
+        case Control::ModifyButton:
+            return m_modify;
+        case Control::ExitButton:
+            return m_exit;
+        case Control::HelpPanel:
+            return m_help;
+        case Control::DeviceName:
+            return m_name;
+        case Control::MacAddress:
+            return m_mac;
+        case Control::HttpPort:
+            return m_port;
+        case Control::IpAddress:
+            return m_ip;
+        case Control::SubnetMask:
+            return m_mask;
+        case Control::Gateway:
+            return m_gateway;
+        case Control::Dns1:
+            return m_dns1;
+        case Control::Dns2:
+            return m_dns2;
+        case Control::DeviceList:
+            return m_list;
     }
     return nullptr;
 }
@@ -364,7 +393,9 @@ bool MainDialog::isChecked(Control radio) const {
     return button && button->isChecked();
 }
 
-int MainDialog::listWidth() const { return m_list->width(); }
+int MainDialog::listWidth() const {
+    return m_list->width();
+}
 
 void MainDialog::setColumns(int width0, int width1, int width2) {
     QHeaderView* header = m_list->horizontalHeader();
@@ -390,10 +421,16 @@ bool MainDialog::askOkCancel(const std::string& text, const std::string& caption
     return m_prompts.okCancel(nullptr, fromEightBit(text), fromEightBit(caption));
 }
 
-void MainDialog::showAbout() { m_prompts.about(this); }
+void MainDialog::showAbout() {
+    m_prompts.about(this);
+}
 
-void MainDialog::openUrl(const std::string& url) { m_prompts.openUrl(fromEightBit(url)); }
+void MainDialog::openUrl(const std::string& url) {
+    m_prompts.openUrl(fromEightBit(url));
+}
 
-void MainDialog::close() { QDialog::done(QDialog::Rejected); }
+void MainDialog::close() {
+    QDialog::done(QDialog::Rejected);
+}
 
 }  // namespace scanner::app::qt

@@ -24,7 +24,8 @@ void QtDiagnostics::print(const std::string& text) {
 }
 
 void QtDiagnostics::messageBox(const std::string& text) {
-    const QString message = QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    const QString message =
+        QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
     if (QThread::currentThread() == thread()) {
         m_show(message);
         return;

@@ -1,14 +1,13 @@
 // Broadcast sends over the fake socket layer: the single retry, the exact
 // diagnostic lines, and that every socket made is closed again.
 
-#include "scanner/net/BroadcastSender.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "scanner/net/BroadcastSender.h"
 #include "tests/support/FakeSocketLayer.h"
 #include "tests/support/RecordingDiagnostics.h"
 
@@ -66,10 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BroadcastSendAttempts,
     ::testing::Values(
         SendCase{"FirstAttemptSucceeds", 0, 74, {}},
-        SendCase{"RetrySucceeds", 1, 74,
+        SendCase{"RetrySucceeds",
+                 1,
+                 74,
                  {"ERROR:  sendto failed -1,errno:105\n", "again:  sendto st 74,errno:105\n"}},
         // Both failed: minus errno, so that no caller takes it for a byte count.
-        SendCase{"BothAttemptsFail", 3, -kError,
+        SendCase{"BothAttemptsFail",
+                 3,
+                 -kError,
                  {"ERROR:  sendto failed -1,errno:105\n", "again:  sendto st -1,errno:105\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -152,9 +155,9 @@ TEST_F(BroadcastSenderTest, ChannelSendsFirstFamilyProbeThenSecondFromTheSameRec
     for (const auto& probe : {sent[1], sent[2]}) {
         EXPECT_EQ(probe.bytes[6], 2);
         EXPECT_EQ(probe.bytes[25], 2);
-        EXPECT_EQ(probe.bytes[32], 1);   // the modify's name flag
+        EXPECT_EQ(probe.bytes[32], 1);  // the modify's name flag
         EXPECT_EQ(probe.bytes[33], 'C');
-        EXPECT_EQ(probe.bytes[60], 0);   // the modify cleared the start mark
+        EXPECT_EQ(probe.bytes[60], 0);  // the modify cleared the start mark
     }
     EXPECT_EQ(channel.snapshot().bytes()[0], 'Q');
 }

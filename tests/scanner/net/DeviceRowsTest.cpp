@@ -1,14 +1,13 @@
 // DeviceRows keeps screen order in slots with a counting tree; a plain vector
 // of rows is the reference it must always agree with.
 
-#include "scanner/net/DeviceRows.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <stdexcept>
 
 #include "common/Octets.h"
+#include "scanner/net/DeviceRows.h"
 
 namespace {
 
@@ -51,7 +50,9 @@ TEST(DeviceRowsModel, AgreesWithAVectorThroughGrowthCompactionAndShrink) {
     std::mt19937 random(20240611);
     DeviceRows rows;
     ReferenceRows reference;
-    auto randomPosition = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    auto randomPosition = [&](int count) {
+        return static_cast<int>(random() % static_cast<unsigned>(count));
+    };
 
     // Phases: grow to thousands of rows, then remove most of them (dead slots
     // then outnumber live ones and the slots are compacted), then churn.
@@ -70,7 +71,8 @@ TEST(DeviceRowsModel, AgreesWithAVectorThroughGrowthCompactionAndShrink) {
             const int dice = static_cast<int>(random() % 20);
             if (dice < phase.insertWeight || count == 0) {
                 // Mostly at the end, as the table adds rows; sometimes in the middle.
-                const bool middle = phase.middleInsertOneIn != 0 && random() % phase.middleInsertOneIn == 0;
+                const bool middle =
+                    phase.middleInsertOneIn != 0 && random() % phase.middleInsertOneIn == 0;
                 const int position = middle ? randomPosition(count + 1) : count;
                 std::string number = numberText(random);
                 rows.insert(position, number);
@@ -94,7 +96,8 @@ TEST(DeviceRowsModel, AgreesWithAVectorThroughGrowthCompactionAndShrink) {
             if (rows.count() > 0) {
                 const int position = randomPosition(rows.count());
                 ASSERT_EQ(rows.row(position), reference.rows[static_cast<std::size_t>(position)]);
-                ASSERT_EQ(rows.text(position, 2), reference.rows[static_cast<std::size_t>(position)].address);
+                ASSERT_EQ(rows.text(position, 2),
+                          reference.rows[static_cast<std::size_t>(position)].address);
             }
             if (step % 500 == 0) expectSame(rows, reference, step);
         }

@@ -2,8 +2,6 @@
 // them. Rows are told apart by their hidden number (column 0), so most checks
 // read the rows the way the dialog does.
 
-#include "scanner/net/DeviceTable.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "scanner/net/DeviceTable.h"
 #include "scanner/protocol/DeviceCodec.h"
 
 namespace {
@@ -62,7 +61,8 @@ protected:
         table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
     }
     void shortUpdate(const DeviceSettings& d) {
-        const Bytes bytes = scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::ShortUpdate, 50);
+        const Bytes bytes =
+            scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::ShortUpdate, 50);
         table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
     }
     void second(const DeviceSettings& d) {
@@ -134,7 +134,8 @@ void PrintTo(const RedrawCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class DeviceTableRedraw : public DeviceTableTest, public ::testing::WithParamInterface<RedrawCase> {};
+class DeviceTableRedraw : public DeviceTableTest,
+                          public ::testing::WithParamInterface<RedrawCase> {};
 
 TEST_P(DeviceTableRedraw, KnownDeviceIsRedrawnOnlyWhenItsAddressOrNameChanged) {
     for (std::uint8_t id = 1; id <= 3; ++id) status(cam(id));
@@ -160,14 +161,21 @@ TEST_P(DeviceTableRedraw, KnownDeviceIsRedrawnOnlyWhenItsAddressOrNameChanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceTableRedraw,
-    ::testing::Values(
-        RedrawCase{"Unchanged", [](DeviceSettings&) {}, false},
-        RedrawCase{"NewAddress", [](DeviceSettings& d) { d.ip = {192, 168, 7, 9}; }, true},
-        RedrawCase{"NewName", [](DeviceSettings& d) { d.name = "Gate"; }, true},
-        RedrawCase{"NameOfEighteenCharacters",
-                   [](DeviceSettings& d) { d.name = "ABCDEFGHIJKLMNOPQR"; }, true},
-        RedrawCase{"NewMaskOnly", [](DeviceSettings& d) { d.mask = {255, 255, 0, 0}; }, false},
-        RedrawCase{"NewPortOnly", [](DeviceSettings& d) { d.httpPort = 81; }, false}),
+    ::testing::Values(RedrawCase{"Unchanged", [](DeviceSettings&) {}, false},
+                      RedrawCase{"NewAddress",
+                                 [](DeviceSettings& d) {
+                                     d.ip = {192, 168, 7, 9};
+                                 },
+                                 true},
+                      RedrawCase{"NewName", [](DeviceSettings& d) { d.name = "Gate"; }, true},
+                      RedrawCase{"NameOfEighteenCharacters",
+                                 [](DeviceSettings& d) { d.name = "ABCDEFGHIJKLMNOPQR"; }, true},
+                      RedrawCase{"NewMaskOnly",
+                                 [](DeviceSettings& d) {
+                                     d.mask = {255, 255, 0, 0};
+                                 },
+                                 false},
+                      RedrawCase{"NewPortOnly", [](DeviceSettings& d) { d.httpPort = 81; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceTableFirstFamily, BytesAfterTheNameInItsFieldForceARedraw) {
@@ -457,11 +465,21 @@ TEST_F(DeviceTableTest, RandomRepliesKeepOneRowPerEntryAndEveryNumberUnique) {
                 static_cast<std::uint8_t>(random() % 3)};
         d.name = names[random() % 4];
         switch (random() % 10) {
-            case 0: case 1: case 2: case 3:
+            case 0:
+            case 1:
+            case 2:
+            case 3:
                 status(d, 50 + random() % 51);
                 break;
-            case 4: case 5: shortUpdate(d); break;
-            case 6: case 7: case 8: second(d); break;
+            case 4:
+            case 5:
+                shortUpdate(d);
+                break;
+            case 6:
+            case 7:
+            case 8:
+                second(d);
+                break;
             default:
                 if (random() % 20 == 0) table.clear();
                 break;
@@ -472,16 +490,19 @@ TEST_F(DeviceTableTest, RandomRepliesKeepOneRowPerEntryAndEveryNumberUnique) {
         ASSERT_EQ(shown.size(), entries.size()) << "step " << step;
         std::set<std::string> numbers;
         for (const auto& row : shown)
-            ASSERT_TRUE(numbers.insert(row.number).second) << "number " << row.number << " twice, step " << step;
+            ASSERT_TRUE(numbers.insert(row.number).second)
+                << "number " << row.number << " twice, step " << step;
         for (const auto& entry : entries) {
-            ASSERT_EQ(numbers.count(std::to_string(entry.sequenceIndex + 1)), 1u) << "step " << step;
+            ASSERT_EQ(numbers.count(std::to_string(entry.sequenceIndex + 1)), 1u)
+                << "step " << step;
             ASSERT_TRUE(table.selectByNumber(entry.sequenceIndex + 1));
             ASSERT_EQ(table.selected()->id, entry.id) << "step " << step;
         }
         // The index agrees with a scan in table order.
         std::map<common::Mac, std::uint64_t> firstByMac;
         for (const auto& entry : entries) firstByMac.emplace(entry.mac, entry.id);
-        for (const auto& [mac, id] : firstByMac) ASSERT_EQ(table.findByMac(mac)->id, id) << "step " << step;
+        for (const auto& [mac, id] : firstByMac)
+            ASSERT_EQ(table.findByMac(mac)->id, id) << "step " << step;
     }
 }
 
@@ -490,7 +511,8 @@ TEST_F(DeviceTableTest, RandomRepliesKeepOneRowPerEntryAndEveryNumberUnique) {
 TEST(ThreadedDeviceTable, BusyMarkIsSetWhileAKnownDeviceIsRedrawn) {
     DeviceTable table;
     for (std::uint8_t id = 1; id <= 50; ++id) {
-        const Bytes bytes = scanner::protocol::encodeFirstFamilyReply(cam(id), ReplyKind::Status, 70);
+        const Bytes bytes =
+            scanner::protocol::encodeFirstFamilyReply(cam(id), ReplyKind::Status, 70);
         table.handleFirstFamily(bytes, 70);
     }
     std::atomic<bool> seen{false};

@@ -1,12 +1,11 @@
 // The receive thread over the fake socket layer: every set-up failure, the
 // order of set-up and first probes, and how datagrams reach the table.
 
-#include "scanner/net/ReceiveEngine.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "scanner/net/ReceiveEngine.h"
 #include "scanner/protocol/DeviceCodec.h"
 #include "tests/support/FakeSocketLayer.h"
 #include "tests/support/RecordingDiagnostics.h"
@@ -92,9 +91,13 @@ TEST_P(ReceiveEngineSetUp, FailureShowsItsMessagesEndsTheProcessAndSendsNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReceiveEngineSetUp,
     ::testing::Values(
-        SetUpFailure{"FirstSocket", Op::Create, 1,
+        SetUpFailure{"FirstSocket",
+                     Op::Create,
+                     1,
                      {"ERROR:  98 socket() failed", "ERROR:  98 SOCKET test fails"}},
-        SetUpFailure{"SecondSocket", Op::Create, 2,
+        SetUpFailure{"SecondSocket",
+                     Op::Create,
+                     2,
                      {"ERROR:  98 socket() failed", "ERROR:  98 SOCKET test fails"}},
         SetUpFailure{"ReuseOnFirst", Op::SetOption, 1, {"ERROR:  98 setsockopt( SO_REUSEADDR )"}},
         SetUpFailure{"ReuseOnSecond", Op::SetOption, 2, {"ERROR:  98 setsockopt( SO_REUSEADDR )"}},

@@ -1,10 +1,9 @@
 // The device's side of the formats, which the simulator is built on: commands
 // as a device reads and applies them, and replies it builds.
 
-#include "scanner/protocol/DeviceCodec.h"
-
 #include <gtest/gtest.h>
 
+#include "scanner/protocol/DeviceCodec.h"
 #include "scanner/protocol/ScanCommand.h"
 
 namespace {
@@ -113,11 +112,13 @@ TEST(DeviceCommand, ProbesForeignMacsAndTheOtherFamilyChangeNothing) {
     foreign.setMagic(Family::First);
     foreign.setAddresses({10, 9, 9, 9}, {1, 2, 3, 4, 5, 6}, {255, 0, 0, 0});
     foreign.setName("Hijack");
-    EXPECT_FALSE(applyCommand(*decodeCommand(Family::First, datagramOf(foreign, Family::First)), d));
+    EXPECT_FALSE(
+        applyCommand(*decodeCommand(Family::First, datagramOf(foreign, Family::First)), d));
 
     DeviceSettings second = device(Family::Second);
     foreign.setAddresses({10, 9, 9, 9}, kMac, {255, 0, 0, 0});
-    EXPECT_FALSE(applyCommand(*decodeCommand(Family::First, datagramOf(foreign, Family::First)), second));
+    EXPECT_FALSE(
+        applyCommand(*decodeCommand(Family::First, datagramOf(foreign, Family::First)), second));
     EXPECT_EQ(d.name, "Old name");
     EXPECT_EQ(second.name, "Old name");
 }

@@ -2,14 +2,13 @@
 // one table of the lengths, magics and kinds that decide whether a datagram
 // counts at all.
 
-#include "scanner/protocol/DeviceReply.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
 #include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceReply.h"
 #include "scanner/protocol/ScanCommand.h"
 
 namespace {
@@ -24,23 +23,23 @@ Bytes bytes(const std::array<std::uint8_t, N>& array) {
 
 // A 70-byte "DARuv" status reply: every optional field present.
 constexpr std::array<std::uint8_t, 70> kFirstStatus70{
-    'D', 'A', 'R', 'u', 'v',             //  0 magic
-    0,                                   //  5 kind: status
-    0, 0, 0, 0,                          //  6 not interpreted
-    192, 168, 1, 20,                     // 10 IP address
-    0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e,  // 14 MAC address
-    255, 255, 255, 0,                    // 20 subnet mask
-    0, 0, 0,                             // 24 not interpreted
-    192, 168, 1, 1,                      // 27 gateway
-    0,                                   // 31 not interpreted
-    'L', 'o', 'b', 'b', 'y', ' ', 'c',   // 32 device name (18)
-    'a', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, //
-    '8', '0', '8', '0', 0,               // 50 HTTP port
-    0, 0, 0, 0, 0,                       // 55 decimal field, not interpreted
-    0,                                   // 60 not interpreted
-    8, 8, 8, 8,                          // 61 DNS 1
-    8, 8, 4, 4,                          // 65 DNS 2
-    1,                                   // 69 IP mode: DHCP
+    'D',  'A',  'R',  'u',  'v',                          //  0 magic
+    0,                                                    //  5 kind: status
+    0,    0,    0,    0,                                  //  6 not interpreted
+    192,  168,  1,    20,                                 // 10 IP address
+    0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e,                   // 14 MAC address
+    255,  255,  255,  0,                                  // 20 subnet mask
+    0,    0,    0,                                        // 24 not interpreted
+    192,  168,  1,    1,                                  // 27 gateway
+    0,                                                    // 31 not interpreted
+    'L',  'o',  'b',  'b',  'y',  ' ',  'c',              // 32 device name (18)
+    'a',  'm',  0,    0,    0,    0,    0,   0, 0, 0, 0,  //
+    '8',  '0',  '8',  '0',  0,                            // 50 HTTP port
+    0,    0,    0,    0,    0,                            // 55 decimal field, not interpreted
+    0,                                                    // 60 not interpreted
+    8,    8,    8,    8,                                  // 61 DNS 1
+    8,    8,    4,    4,                                  // 65 DNS 2
+    1,                                                    // 69 IP mode: DHCP
 };
 
 const DeviceSettings kLobbyCam{Family::First,
@@ -86,7 +85,8 @@ TEST(FirstFamilyGolden, DeviceEncoderProducesTheSameBytes) {
 
 TEST(FirstFamilyGolden, UninterpretedBytesChangeNothing) {
     Bytes noisy = bytes(kFirstStatus70);
-    for (std::size_t offset : {6, 7, 8, 9, 24, 25, 26, 31, 55, 56, 57, 58, 59, 60}) noisy[offset] = 0xEE;
+    for (std::size_t offset : {6, 7, 8, 9, 24, 25, 26, 31, 55, 56, 57, 58, 59, 60})
+        noisy[offset] = 0xEE;
     noisy.resize(100, 0xEE);  // 70..99 are not interpreted either
     const auto plain = decodeFirstFamily(kFirstStatus70, 70);
     const auto decoded = decodeFirstFamily(noisy, 100);
@@ -112,20 +112,20 @@ TEST(FirstFamilyGolden, NameOfEighteenCharactersTakesNothingOfThePortField) {
 
 // A 62-byte "QZCam" reply with a name that fills its 19-byte field.
 constexpr std::array<std::uint8_t, 62> kSecondReply62{
-    'Q', 'Z', 'C', 'a', 'm', 0,          //  0 magic and its zero byte
-    0, 0, 0, 0,                          //  6 not interpreted
-    10, 0, 0, 5,                         // 10 IP address
-    0x00, 0x11, 0x22, 0x33, 0x44, 0x55,  // 14 MAC address
-    255, 255, 0, 0,                      // 20 subnet mask
-    0, 0, 0,                             // 24 not interpreted
-    10, 0, 0, 1,                         // 27 gateway
-    0,                                   // 31 not interpreted
-    'R', 'e', 'c', 'o', 'r', 'd', 'e',   // 32 device name (19), no terminator
-    'r', '-', '1', '9', '-', 'c', 'h',   //
-    'a', 'r', 's', '!', '!',             //
-    '5', '5', '4', 0, 0,                 // 51 HTTP port
-    0, 0, 0, 0, 0,                       // 56 not interpreted
-    220,                                 // 61 IP mode: DHCP
+    'Q',  'Z',  'C',  'a',  'm',  0,          //  0 magic and its zero byte
+    0,    0,    0,    0,                      //  6 not interpreted
+    10,   0,    0,    5,                      // 10 IP address
+    0x00, 0x11, 0x22, 0x33, 0x44, 0x55,       // 14 MAC address
+    255,  255,  0,    0,                      // 20 subnet mask
+    0,    0,    0,                            // 24 not interpreted
+    10,   0,    0,    1,                      // 27 gateway
+    0,                                        // 31 not interpreted
+    'R',  'e',  'c',  'o',  'r',  'd',  'e',  // 32 device name (19), no terminator
+    'r',  '-',  '1',  '9',  '-',  'c',  'h',  //
+    'a',  'r',  's',  '!',  '!',              //
+    '5',  '5',  '4',  0,    0,                // 51 HTTP port
+    0,    0,    0,    0,    0,                // 56 not interpreted
+    220,                                      // 61 IP mode: DHCP
 };
 
 const DeviceSettings kRecorder{Family::Second,
@@ -188,8 +188,12 @@ void PrintTo(const AcceptanceCase& c, std::ostream* os) {
 Bytes baseDatagram(Base base) {
     Bytes out;
     switch (base) {
-        case Base::FirstReply: out = bytes(kFirstStatus70); break;
-        case Base::SecondReply: out = bytes(kSecondReply62); break;
+        case Base::FirstReply:
+            out = bytes(kFirstStatus70);
+            break;
+        case Base::SecondReply:
+            out = bytes(kSecondReply62);
+            break;
         case Base::FirstProbe:
         case Base::SecondProbe: {
             ScanCommand command;
@@ -238,62 +242,132 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // First family: lengths decide which optional fields count.
         AcceptanceCase{"First49Bytes", Base::FirstReply, Port::First, 49, {}, std::nullopt},
-        AcceptanceCase{"First50BytesNoPortNoDnsNoMode", Base::FirstReply, Port::First, 50, {},
+        AcceptanceCase{"First50BytesNoPortNoDnsNoMode",
+                       Base::FirstReply,
+                       Port::First,
+                       50,
+                       {},
                        Expect{kStatus, 0, 0, false, false, false}},
-        AcceptanceCase{"First55BytesPortWrittenButNotTaken", Base::FirstReply, Port::First, 55, {},
+        AcceptanceCase{"First55BytesPortWrittenButNotTaken",
+                       Base::FirstReply,
+                       Port::First,
+                       55,
+                       {},
                        Expect{kStatus, 0, 8080, false, false, false}},
-        AcceptanceCase{"First59Bytes", Base::FirstReply, Port::First, 59, {},
+        AcceptanceCase{"First59Bytes",
+                       Base::FirstReply,
+                       Port::First,
+                       59,
+                       {},
                        Expect{kStatus, 0, 8080, false, false, false}},
-        AcceptanceCase{"First60BytesPortTaken", Base::FirstReply, Port::First, 60, {},
+        AcceptanceCase{"First60BytesPortTaken",
+                       Base::FirstReply,
+                       Port::First,
+                       60,
+                       {},
                        Expect{kStatus, 8080, 8080, false, false, false}},
-        AcceptanceCase{"First68BytesNoDns", Base::FirstReply, Port::First, 68, {},
+        AcceptanceCase{"First68BytesNoDns",
+                       Base::FirstReply,
+                       Port::First,
+                       68,
+                       {},
                        Expect{kStatus, 8080, 8080, false, false, false}},
-        AcceptanceCase{"First69BytesDnsNoMode", Base::FirstReply, Port::First, 69, {},
+        AcceptanceCase{"First69BytesDnsNoMode",
+                       Base::FirstReply,
+                       Port::First,
+                       69,
+                       {},
                        Expect{kStatus, 8080, 8080, true, false, false}},
         AcceptanceCase{"First70BytesDnsAndMode", Base::FirstReply, Port::First, 70, {}, kFirstFull},
         AcceptanceCase{"First100Bytes", Base::FirstReply, Port::First, 100, {}, kFirstFull},
         AcceptanceCase{"First101Bytes", Base::FirstReply, Port::First, 101, {}, std::nullopt},
         AcceptanceCase{"FirstReceiveError", Base::FirstReply, Port::First, -1, {}, std::nullopt},
         // First family: magic, kind and IP-mode byte.
-        AcceptanceCase{"FirstShortUpdate", Base::FirstReply, Port::First, 70, {{5, 1}},
+        AcceptanceCase{"FirstShortUpdate",
+                       Base::FirstReply,
+                       Port::First,
+                       70,
+                       {{5, 1}},
                        Expect{ReplyKind::ShortUpdate, 8080, 8080, true, true, true}},
         AcceptanceCase{"FirstKind2", Base::FirstReply, Port::First, 70, {{5, 2}}, std::nullopt},
-        AcceptanceCase{"FirstWrongMagicLastLetter", Base::FirstReply, Port::First, 70, {{4, 'w'}},
+        AcceptanceCase{"FirstWrongMagicLastLetter",
+                       Base::FirstReply,
+                       Port::First,
+                       70,
+                       {{4, 'w'}},
                        std::nullopt},
-        AcceptanceCase{"FirstWrongMagicCase", Base::FirstReply, Port::First, 70, {{0, 'd'}},
-                       std::nullopt},
-        AcceptanceCase{"FirstIpModeByte5IsDhcp", Base::FirstReply, Port::First, 70, {{69, 5}},
-                       kFirstFull},
-        AcceptanceCase{"FirstIpModeByte0IsStatic", Base::FirstReply, Port::First, 70, {{69, 0}},
+        AcceptanceCase{
+            "FirstWrongMagicCase", Base::FirstReply, Port::First, 70, {{0, 'd'}}, std::nullopt},
+        AcceptanceCase{
+            "FirstIpModeByte5IsDhcp", Base::FirstReply, Port::First, 70, {{69, 5}}, kFirstFull},
+        AcceptanceCase{"FirstIpModeByte0IsStatic",
+                       Base::FirstReply,
+                       Port::First,
+                       70,
+                       {{69, 0}},
                        Expect{kStatus, 8080, 8080, true, true, false}},
-        AcceptanceCase{"FirstOwnProbeLoopedBack", Base::FirstProbe, Port::First, 74, {}, std::nullopt},
-        AcceptanceCase{"SecondReplyOnFirstPort", Base::SecondReply, Port::First, 62, {}, std::nullopt},
+        AcceptanceCase{
+            "FirstOwnProbeLoopedBack", Base::FirstProbe, Port::First, 74, {}, std::nullopt},
+        AcceptanceCase{
+            "SecondReplyOnFirstPort", Base::SecondReply, Port::First, 62, {}, std::nullopt},
         // Second family.
         AcceptanceCase{"Second61Bytes", Base::SecondReply, Port::Second, 61, {}, std::nullopt},
-        AcceptanceCase{"Second62Bytes", Base::SecondReply, Port::Second, 62, {},
+        AcceptanceCase{"Second62Bytes",
+                       Base::SecondReply,
+                       Port::Second,
+                       62,
+                       {},
                        Expect{kStatus, 554, 554, false, true, true}},
-        AcceptanceCase{"Second100Bytes", Base::SecondReply, Port::Second, 100, {},
+        AcceptanceCase{"Second100Bytes",
+                       Base::SecondReply,
+                       Port::Second,
+                       100,
+                       {},
                        Expect{kStatus, 554, 554, false, true, true}},
         AcceptanceCase{"Second101Bytes", Base::SecondReply, Port::Second, 101, {}, std::nullopt},
         AcceptanceCase{"SecondReceiveError", Base::SecondReply, Port::Second, -1, {}, std::nullopt},
-        AcceptanceCase{"SecondMagicFollowedByLetter", Base::SecondReply, Port::Second, 62,
-                       {{5, 'X'}}, std::nullopt},
-        AcceptanceCase{"SecondMagicFollowedByOne", Base::SecondReply, Port::Second, 62, {{5, 1}},
+        AcceptanceCase{"SecondMagicFollowedByLetter",
+                       Base::SecondReply,
+                       Port::Second,
+                       62,
+                       {{5, 'X'}},
                        std::nullopt},
-        AcceptanceCase{"SecondWrongMagic", Base::SecondReply, Port::Second, 62, {{1, 'C'}},
+        AcceptanceCase{"SecondMagicFollowedByOne",
+                       Base::SecondReply,
+                       Port::Second,
+                       62,
+                       {{5, 1}},
                        std::nullopt},
-        AcceptanceCase{"SecondMode253IsStatic", Base::SecondReply, Port::Second, 62, {{61, 253}},
+        AcceptanceCase{
+            "SecondWrongMagic", Base::SecondReply, Port::Second, 62, {{1, 'C'}}, std::nullopt},
+        AcceptanceCase{"SecondMode253IsStatic",
+                       Base::SecondReply,
+                       Port::Second,
+                       62,
+                       {{61, 253}},
                        Expect{kStatus, 554, 554, false, true, false}},
-        AcceptanceCase{"SecondMode0NotGiven", Base::SecondReply, Port::Second, 62, {{61, 0}},
+        AcceptanceCase{"SecondMode0NotGiven",
+                       Base::SecondReply,
+                       Port::Second,
+                       62,
+                       {{61, 0}},
                        Expect{kStatus, 554, 554, false, false, false}},
-        AcceptanceCase{"SecondMode221NotGiven", Base::SecondReply, Port::Second, 62, {{61, 221}},
+        AcceptanceCase{"SecondMode221NotGiven",
+                       Base::SecondReply,
+                       Port::Second,
+                       62,
+                       {{61, 221}},
                        Expect{kStatus, 554, 554, false, false, false}},
-        AcceptanceCase{"SecondMode1NotGiven", Base::SecondReply, Port::Second, 62, {{61, 1}},
+        AcceptanceCase{"SecondMode1NotGiven",
+                       Base::SecondReply,
+                       Port::Second,
+                       62,
+                       {{61, 1}},
                        Expect{kStatus, 554, 554, false, false, false}},
-        AcceptanceCase{"SecondOwnProbeLoopedBack", Base::SecondProbe, Port::Second, 193, {},
-                       std::nullopt},
-        AcceptanceCase{"FirstReplyOnSecondPort", Base::FirstReply, Port::Second, 70, {},
-                       std::nullopt}),
+        AcceptanceCase{
+            "SecondOwnProbeLoopedBack", Base::SecondProbe, Port::Second, 193, {}, std::nullopt},
+        AcceptanceCase{
+            "FirstReplyOnSecondPort", Base::FirstReply, Port::Second, 70, {}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FirstFamilyKind, EveryKindAbove1IsIgnored) {

@@ -1,12 +1,12 @@
 // The probes and modify commands byte for byte. A probe rewrites only the
 // magic and bytes 6 and 25, so what the record held before shows in it.
 
-#include "scanner/protocol/ScanCommand.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
+
+#include "scanner/protocol/ScanCommand.h"
 
 namespace {
 
@@ -26,49 +26,49 @@ Bytes bytes(const std::array<std::uint8_t, N>& array) {
 
 // The very first "PCEdit" probe: start marks at 32 and 60, nothing else.
 constexpr std::array<std::uint8_t, 74> kFirstProbeAtStart{
-    'P', 'C', 'E', 'd', 'i', 't',  //  0 magic
-    2,                             //  6 address flag: probe
-    0, 0, 0, 0,                    //  7 interface tag
-    0, 0, 0, 0,                    // 11 IP address
-    0, 0, 0, 0, 0, 0,              // 15 MAC address
-    0, 0, 0, 0,                    // 21 subnet mask
-    2,                             // 25 gateway flag: probe
-    0, 0,                          // 26 "gw" tag
-    0, 0, 0, 0,                    // 28 gateway
-    2,                             // 32 name flag: start mark
-    0, 0, 0, 0, 0, 0, 0, 0, 0,     // 33 name (18)
-    0, 0, 0, 0, 0, 0, 0, 0, 0,     //
-    0,                             // 51 port flag
-    0, 0, 0, 0, 0,                 // 52 port
-    0,                             // 57 after port
-    0, 0,                          // 58
-    2,                             // 60 start mark
-    0, 0,                          // 61
-    0,                             // 63 DNS flag
-    0, 0, 0, 0,                    // 64 DNS 1
-    0, 0, 0, 0,                    // 68 DNS 2
-    0,                             // 72 IP-mode flag
-    0,                             // 73 IP mode
+    'P', 'C', 'E', 'd', 'i', 't',           //  0 magic
+    2,                                      //  6 address flag: probe
+    0,   0,   0,   0,                       //  7 interface tag
+    0,   0,   0,   0,                       // 11 IP address
+    0,   0,   0,   0,   0,   0,             // 15 MAC address
+    0,   0,   0,   0,                       // 21 subnet mask
+    2,                                      // 25 gateway flag: probe
+    0,   0,                                 // 26 "gw" tag
+    0,   0,   0,   0,                       // 28 gateway
+    2,                                      // 32 name flag: start mark
+    0,   0,   0,   0,   0,   0,   0, 0, 0,  // 33 name (18)
+    0,   0,   0,   0,   0,   0,   0, 0, 0,  //
+    0,                                      // 51 port flag
+    0,   0,   0,   0,   0,                  // 52 port
+    0,                                      // 57 after port
+    0,   0,                                 // 58
+    2,                                      // 60 start mark
+    0,   0,                                 // 61
+    0,                                      // 63 DNS flag
+    0,   0,   0,   0,                       // 64 DNS 1
+    0,   0,   0,   0,                       // 68 DNS 2
+    0,                                      // 72 IP-mode flag
+    0,                                      // 73 IP mode
 };
 
 // The very first "QZEdit" probe: the same 74 bytes after its magic, then zeros to 193.
 constexpr std::array<std::uint8_t, 193> kSecondProbeAtStart{
-    'Q', 'Z', 'E', 'd', 'i', 't',  //  0 magic
-    2,                             //  6 address flag: probe
-    0, 0, 0, 0,                    //  7
-    0, 0, 0, 0,                    // 11 IP address
-    0, 0, 0, 0, 0, 0,              // 15 MAC address
-    0, 0, 0, 0,                    // 21 subnet mask
-    2,                             // 25 gateway flag: probe
-    0, 0,                          // 26
-    0, 0, 0, 0,                    // 28 gateway
-    2,                             // 32 name flag: start mark
-    0, 0, 0, 0, 0, 0, 0, 0, 0,     // 33 name (18)
-    0, 0, 0, 0, 0, 0, 0, 0, 0,     //
-    0,                             // 51 port flag
-    0, 0, 0, 0, 0,                 // 52 port
-    0, 0, 0,                       // 57
-    2,                             // 60 start mark
+    'Q', 'Z', 'E', 'd', 'i', 't',           //  0 magic
+    2,                                      //  6 address flag: probe
+    0,   0,   0,   0,                       //  7
+    0,   0,   0,   0,                       // 11 IP address
+    0,   0,   0,   0,   0,   0,             // 15 MAC address
+    0,   0,   0,   0,                       // 21 subnet mask
+    2,                                      // 25 gateway flag: probe
+    0,   0,                                 // 26
+    0,   0,   0,   0,                       // 28 gateway
+    2,                                      // 32 name flag: start mark
+    0,   0,   0,   0,   0,   0,   0, 0, 0,  // 33 name (18)
+    0,   0,   0,   0,   0,   0,   0, 0, 0,  //
+    0,                                      // 51 port flag
+    0,   0,   0,   0,   0,                  // 52 port
+    0,   0,   0,                            // 57
+    2,                                      // 60 start mark
     // 61..192 zero
 };
 
@@ -86,26 +86,26 @@ TEST(ScanCommandProbe, FirstProbesAfterStartAreMagicFlagsAndStartMarksOnly) {
 // "PCEdit" command that changes only the device name: address flag 0, the
 // device's current addresses, "eth1", name flag 1 and the name.
 constexpr std::array<std::uint8_t, 74> kFirstNameOnlyModify{
-    'P', 'C', 'E', 'd', 'i', 't',        //  0 magic
-    0,                                   //  6 address flag: unchanged
-    'e', 't', 'h', '1',                  //  7 interface tag
-    192, 168, 1, 20,                     // 11 IP address (current)
-    0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e,  // 15 MAC address
-    255, 255, 255, 0,                    // 21 subnet mask (current)
-    0,                                   // 25 gateway flag
-    0, 0,                                // 26 "gw" tag
-    0, 0, 0, 0,                          // 28 gateway
-    1,                                   // 32 name flag
-    'L', 'o', 'b', 'b', 'y', 0, 0, 0, 0, // 33 name (18)
-    0, 0, 0, 0, 0, 0, 0, 0, 0,           //
-    0,                                   // 51 port flag
-    0, 0, 0, 0, 0,                       // 52 port
-    0, 0, 0, 0, 0, 0,                    // 57..62
-    0,                                   // 63 DNS flag
-    0, 0, 0, 0,                          // 64 DNS 1
-    0, 0, 0, 0,                          // 68 DNS 2
-    0,                                   // 72 IP-mode flag
-    0,                                   // 73 IP mode
+    'P',  'C',  'E',  'd',  'i',  't',            //  0 magic
+    0,                                            //  6 address flag: unchanged
+    'e',  't',  'h',  '1',                        //  7 interface tag
+    192,  168,  1,    20,                         // 11 IP address (current)
+    0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e,           // 15 MAC address
+    255,  255,  255,  0,                          // 21 subnet mask (current)
+    0,                                            // 25 gateway flag
+    0,    0,                                      // 26 "gw" tag
+    0,    0,    0,    0,                          // 28 gateway
+    1,                                            // 32 name flag
+    'L',  'o',  'b',  'b',  'y',  0,    0, 0, 0,  // 33 name (18)
+    0,    0,    0,    0,    0,    0,    0, 0, 0,  //
+    0,                                            // 51 port flag
+    0,    0,    0,    0,    0,                    // 52 port
+    0,    0,    0,    0,    0,    0,              // 57..62
+    0,                                            // 63 DNS flag
+    0,    0,    0,    0,                          // 64 DNS 1
+    0,    0,    0,    0,                          // 68 DNS 2
+    0,                                            // 72 IP-mode flag
+    0,                                            // 73 IP mode
 };
 
 constexpr common::Ipv4 kIp{192, 168, 1, 20};
@@ -148,24 +148,24 @@ TEST(ScanCommandProbe, ProbesAfterAModifyCarryTheModifysBytes) {
 
 // "QZEdit" command: address flag always 1, no "eth1" or "gw" tags, IP mode at 64.
 constexpr std::array<std::uint8_t, 193> kSecondFullModify{
-    'Q', 'Z', 'E', 'd', 'i', 't',        //  0 magic
-    1,                                   //  6 address flag: always 1
-    0, 0, 0, 0,                          //  7 no interface tag
-    10, 0, 0, 5,                         // 11 IP address
-    0x00, 0x11, 0x22, 0x33, 0x44, 0x55,  // 15 MAC address
-    255, 255, 0, 0,                      // 21 subnet mask
-    1,                                   // 25 gateway flag
-    0, 0,                                // 26 no "gw" tag
-    10, 0, 0, 254,                       // 28 gateway
-    1,                                   // 32 name flag
-    'E', 'i', 'g', 'h', 't', 'e', 'e',   // 33 name: 18 characters, no terminator
-    'n', '-', 'c', 'h', 'a', 'r', 's',   //
-    '-', 'a', 'b', 'c',                  //
-    1,                                   // 51 port flag
-    '6', '5', '5', '3', '6',             // 52 port 65536 fills the field
-    0,                                   // 57 after port: zero
-    0, 0, 0, 0, 0, 0,                    // 58..63
-    220,                                 // 64 IP mode after the command: DHCP
+    'Q',  'Z',  'E',  'd',  'i',  't',        //  0 magic
+    1,                                        //  6 address flag: always 1
+    0,    0,    0,    0,                      //  7 no interface tag
+    10,   0,    0,    5,                      // 11 IP address
+    0x00, 0x11, 0x22, 0x33, 0x44, 0x55,       // 15 MAC address
+    255,  255,  0,    0,                      // 21 subnet mask
+    1,                                        // 25 gateway flag
+    0,    0,                                  // 26 no "gw" tag
+    10,   0,    0,    254,                    // 28 gateway
+    1,                                        // 32 name flag
+    'E',  'i',  'g',  'h',  't',  'e',  'e',  // 33 name: 18 characters, no terminator
+    'n',  '-',  'c',  'h',  'a',  'r',  's',  //
+    '-',  'a',  'b',  'c',                    //
+    1,                                        // 51 port flag
+    '6',  '5',  '5',  '3',  '6',              // 52 port 65536 fills the field
+    0,                                        // 57 after port: zero
+    0,    0,    0,    0,    0,    0,          // 58..63
+    220,                                      // 64 IP mode after the command: DHCP
     // 65..192 zero
 };
 

@@ -1,8 +1,6 @@
 // The simulated devices: drawn reproducibly, unique, and listed exactly as a
 // scanner will see them.
 
-#include "tools/devsim/Fleet.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +8,7 @@
 #include <sstream>
 
 #include "scanner/protocol/DeviceReply.h"
+#include "tools/devsim/Fleet.h"
 #include "tools/devsim/Options.h"
 #include "tools/devsim/Simulator.h"
 
@@ -121,8 +120,8 @@ TEST_P(ListedAsDecoded, AtReplyLength) {
     options.firstFamily = 10;
     options.secondFamily = 10;
     for (const SimDevice& device : fleet(options)) {
-        const auto bytes = devsim::encodeReply(device, scanner::protocol::ReplyKind::Status,
-                                               GetParam(), 62);
+        const auto bytes =
+            devsim::encodeReply(device, scanner::protocol::ReplyKind::Status, GetParam(), 62);
         const int length = static_cast<int>(bytes.size());
         const auto reply = device.settings.family == Family::First
                                ? scanner::protocol::decodeFirstFamily(bytes, length)
@@ -139,14 +138,14 @@ TEST_P(ListedAsDecoded, AtReplyLength) {
         decoded["dns"] = reply->dnsPresent ? nlohmann::json{common::formatDotted(reply->dns1),
                                                             common::formatDotted(reply->dns2)}
                                            : nlohmann::json(nullptr);
-        decoded["ip_mode"] = reply->ipModePresent ? nlohmann::json(reply->dhcpOn ? "dhcp" : "static")
-                                                  : nlohmann::json(nullptr);
+        decoded["ip_mode"] = reply->ipModePresent
+                                 ? nlohmann::json(reply->dhcpOn ? "dhcp" : "static")
+                                 : nlohmann::json(nullptr);
         EXPECT_EQ(devsim::seenByScanner(device.settings, GetParam()), decoded);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ListedAsDecoded,
-                         ::testing::Values(50, 59, 60, 68, 69, 70, 100));
+INSTANTIATE_TEST_SUITE_P(Lengths, ListedAsDecoded, ::testing::Values(50, 59, 60, 68, 69, 70, 100));
 
 TEST(ListJson, LeavesOutFaultyDevices) {
     devsim::Options options;
@@ -187,22 +186,22 @@ TEST_P(Arguments, ExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Arguments,
-    ::testing::Values(ArgumentsCase{"Defaults", {}, -1},
-                      ArgumentsCase{"Help", {"--help"}, 0},
-                      ArgumentsCase{"Everything", {"--family1", "5", "--family2", "7", "--seed", "9",
-                                                   "--subnet", "10.1.0.0/16", "--jitter-ms", "0",
-                                                   "--reply-length", "50", "--reboot-ms", "10",
-                                                   "--unicast-replies", "--bad-magic", "1",
-                                                   "--garbage-rate", "2.5"}, -1},
-                      ArgumentsCase{"ReplyLengthTooShort", {"--reply-length", "49"}, 2},
-                      ArgumentsCase{"ReplyLengthTooLong", {"--reply-length", "101"}, 2},
-                      ArgumentsCase{"SecondReplyLengthTooShort", {"--second-reply-length", "61"}, 2},
-                      ArgumentsCase{"NegativeCount", {"--family1", "-1"}, 2},
-                      ArgumentsCase{"NotANumber", {"--jitter-ms", "soon"}, 2},
-                      ArgumentsCase{"BadSubnet", {"--subnet", "10.77.0.0"}, 2},
-                      ArgumentsCase{"BadBroadcast", {"--broadcast", "10.77.255"}, 2},
-                      ArgumentsCase{"JsonWithoutList", {"--json"}, 2},
-                      ArgumentsCase{"Unknown", {"--families", "3"}, 2}),
+    ::testing::Values(
+        ArgumentsCase{"Defaults", {}, -1}, ArgumentsCase{"Help", {"--help"}, 0},
+        ArgumentsCase{"Everything",
+                      {"--family1", "5", "--family2", "7", "--seed", "9", "--subnet", "10.1.0.0/16",
+                       "--jitter-ms", "0", "--reply-length", "50", "--reboot-ms", "10",
+                       "--unicast-replies", "--bad-magic", "1", "--garbage-rate", "2.5"},
+                      -1},
+        ArgumentsCase{"ReplyLengthTooShort", {"--reply-length", "49"}, 2},
+        ArgumentsCase{"ReplyLengthTooLong", {"--reply-length", "101"}, 2},
+        ArgumentsCase{"SecondReplyLengthTooShort", {"--second-reply-length", "61"}, 2},
+        ArgumentsCase{"NegativeCount", {"--family1", "-1"}, 2},
+        ArgumentsCase{"NotANumber", {"--jitter-ms", "soon"}, 2},
+        ArgumentsCase{"BadSubnet", {"--subnet", "10.77.0.0"}, 2},
+        ArgumentsCase{"BadBroadcast", {"--broadcast", "10.77.255"}, 2},
+        ArgumentsCase{"JsonWithoutList", {"--json"}, 2},
+        ArgumentsCase{"Unknown", {"--families", "3"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The simulated devices' behaviour, driven without sockets: datagrams in,
 // time moved by hand, datagrams out.
 
-#include "tools/devsim/Simulator.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 
 #include "scanner/protocol/DeviceReply.h"
 #include "scanner/protocol/ScanCommand.h"
+#include "tools/devsim/Simulator.h"
 
 namespace scanner::protocol {
 
@@ -75,10 +74,10 @@ std::optional<DeviceReply> decode(const Outgoing& datagram) {
 /// Two devices of each family; time moves only through the tests.
 class SimulatorTest : public ::testing::Test {
 protected:
-    void build(SimulatorOptions options = withoutJitter(),
-               std::vector<SimDevice> extra = {}) {
+    void build(SimulatorOptions options = withoutJitter(), std::vector<SimDevice> extra = {}) {
         std::vector<SimDevice> devices{makeDevice(Family::First, 1), makeDevice(Family::First, 2),
-                                       makeDevice(Family::Second, 3), makeDevice(Family::Second, 4)};
+                                       makeDevice(Family::Second, 3),
+                                       makeDevice(Family::Second, 4)};
         devices.insert(devices.end(), extra.begin(), extra.end());
         m_simulator.emplace(options, std::move(devices));
         m_simulator->start(kStart);
@@ -137,8 +136,8 @@ TEST_P(ProbeOfEachFamily, UnicastRepliesGoToTheProberOnTheFamilyPort) {
         EXPECT_EQ(datagram.to, (Endpoint{kScanner.address, scanner::protocol::portOf(GetParam())}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ProbeOfEachFamily, ::testing::Values(Family::First, Family::Second),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Families, ProbeOfEachFamily,
+                         ::testing::Values(Family::First, Family::Second), [](const auto& info) {
                              return info.param == Family::First ? "First" : "Second";
                          });
 
@@ -189,12 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IgnoredDatagram,
     ::testing::Values(
         IgnoredCase{"OwnFirstFamilyReply", Family::First,
-                    devsim::encodeReply(makeDevice(Family::First, 1), scanner::protocol::ReplyKind::Status, 70, 62)},
+                    devsim::encodeReply(makeDevice(Family::First, 1),
+                                        scanner::protocol::ReplyKind::Status, 70, 62)},
         IgnoredCase{"OwnSecondFamilyReply", Family::Second,
-                    devsim::encodeReply(makeDevice(Family::Second, 3), scanner::protocol::ReplyKind::Status, 70, 62)},
+                    devsim::encodeReply(makeDevice(Family::Second, 3),
+                                        scanner::protocol::ReplyKind::Status, 70, 62)},
         IgnoredCase{"SecondFamilyProbeOnFirstPort", Family::First, probe(Family::Second)},
         IgnoredCase{"FirstFamilyProbeOnSecondPort", Family::Second, probe(Family::First)},
-        IgnoredCase{"ProbeOneByteShort", Family::First, [] {
+        IgnoredCase{"ProbeOneByteShort", Family::First,
+                    [] {
                         Bytes b = probe(Family::First);
                         b.pop_back();
                         return b;
@@ -266,8 +268,7 @@ TEST_P(ModifyOfEachFamily, RepliesScheduledBeforeTheRestartAreNeverSent) {
     const DeviceSettings target = m_simulator->devices()[family == Family::First ? 0 : 2].settings;
     send(family, probe(family), kStart);
     send(family, datagramOf(modifyName(target, "Renamed"), family), kStart);
-    for (const auto& datagram : due(kStart + 500ms))
-        EXPECT_NE(decode(datagram)->mac, target.mac);
+    for (const auto& datagram : due(kStart + 500ms)) EXPECT_NE(decode(datagram)->mac, target.mac);
     EXPECT_EQ(m_simulator->stats().dropped, 1u);
 }
 
@@ -297,8 +298,8 @@ TEST_P(ModifyOfEachFamily, ProbeCarryingTheLastCommandIsStillAProbe) {
     EXPECT_EQ(m_simulator->stats().modifies, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ModifyOfEachFamily, ::testing::Values(Family::First, Family::Second),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Families, ModifyOfEachFamily,
+                         ::testing::Values(Family::First, Family::Second), [](const auto& info) {
                              return info.param == Family::First ? "First" : "Second";
                          });
 

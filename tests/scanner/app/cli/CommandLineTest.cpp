@@ -1,8 +1,6 @@
 // The command line over the fake socket layer: what it prints, what it sends,
 // and its exit codes.
 
-#include "scanner/app/cli/CommandLine.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "scanner/app/cli/CommandLine.h"
 #include "scanner/protocol/DeviceCodec.h"
 #include "tests/support/FakeSocketLayer.h"
 
@@ -68,7 +67,8 @@ CliRun runCli(FakeSocketLayer& sockets, std::vector<std::string> args) {
     return run;
 }
 
-std::vector<testing_support::SentDatagram> sentTo(const FakeSocketLayer& sockets, std::uint16_t port) {
+std::vector<testing_support::SentDatagram> sentTo(const FakeSocketLayer& sockets,
+                                                  std::uint16_t port) {
     std::vector<testing_support::SentDatagram> out;
     for (const auto& d : sockets.sent())
         if (d.to.port == port) out.push_back(d);
@@ -105,7 +105,8 @@ TEST(CommandLineScan, ShortReplyHasNoDnsNoModeAndCsvQuotes) {
     // 55 bytes: the port is written but the reply is too short for it to count...
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 55));
     sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62, std::uint8_t{0}));
-    const CliRun run = runCli(sockets, {"scan", "--csv", "--wait", "0.2", "--broadcast", "10.77.255.255"});
+    const CliRun run =
+        runCli(sockets, {"scan", "--csv", "--wait", "0.2", "--broadcast", "10.77.255.255"});
     ASSERT_EQ(run.code, 0) << run.err;
     // ...except for the first device of an empty table, which keeps it.
     EXPECT_EQ(run.out,
@@ -160,11 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoCommand", {"frobnicate"}, "frobnicate"},
         UsageCase{"BadMac", {"set", "00:1a:2b:3c:4d", "--ip", "10.0.0.2"}, "MAC"},
         UsageCase{"BadIp", {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.0.0"}, "--ip"},
-        UsageCase{"OctetTooBig", {"set", "00:1a:2b:3c:4d:5e", "--gateway", "10.0.0.256"}, "--gateway"},
-        UsageCase{"PortTooBig", {"set", "00:1a:2b:3c:4d:5e", "--http-port", "65536"}, "--http-port"},
-        UsageCase{"PortNotNumber", {"set", "00:1a:2b:3c:4d:5e", "--http-port", "80a"}, "--http-port"},
-        UsageCase{"NameTooLong", {"set", "00:1a:2b:3c:4d:5e", "--name", "nineteen-characters"}, "18"},
-        UsageCase{"NameNotLatin1", {"set", "00:1a:2b:3c:4d:5e", "--name", "\xce\xa9mega"}, "Latin-1"},
+        UsageCase{
+            "OctetTooBig", {"set", "00:1a:2b:3c:4d:5e", "--gateway", "10.0.0.256"}, "--gateway"},
+        UsageCase{
+            "PortTooBig", {"set", "00:1a:2b:3c:4d:5e", "--http-port", "65536"}, "--http-port"},
+        UsageCase{
+            "PortNotNumber", {"set", "00:1a:2b:3c:4d:5e", "--http-port", "80a"}, "--http-port"},
+        UsageCase{
+            "NameTooLong", {"set", "00:1a:2b:3c:4d:5e", "--name", "nineteen-characters"}, "18"},
+        UsageCase{
+            "NameNotLatin1", {"set", "00:1a:2b:3c:4d:5e", "--name", "\xce\xa9mega"}, "Latin-1"},
         UsageCase{"DhcpAndStatic", {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--static"}, "--static"},
         UsageCase{"ScanJsonAndCsv", {"scan", "--json", "--csv"}, "--csv"},
         UsageCase{"BadBroadcast", {"scan", "--broadcast", "everyone"}, "--broadcast"}),
@@ -177,12 +183,15 @@ TEST(CommandLineSet, RefusalsSendNoCommand) {
         const char* says;
     };
     const std::vector<Case> cases = {
-        {"gateway outside the subnet", {"set", "00:1a:2b:3c:4d:5e", "--gateway", "10.99.0.1", "--mask", "255.255.255.0"},
+        {"gateway outside the subnet",
+         {"set", "00:1a:2b:3c:4d:5e", "--gateway", "10.99.0.1", "--mask", "255.255.255.0"},
          "No Match, IP and GateWay. Are you continued?"},
         {"last octet 255", {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.255"}, "--ip"},
         {"last octet 0", {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.1.0"}, "--ip"},
         {"DNS for the second family", {"set", "00:1a:2b:3c:4d:5f", "--dns1", "1.2.3.4"}, "DNS"},
-        {"device not found", {"set", "00:1a:2b:3c:4d:60", "--name", "x", "--scan-wait", "0.2"}, "No device"},
+        {"device not found",
+         {"set", "00:1a:2b:3c:4d:60", "--name", "x", "--scan-wait", "0.2"},
+         "No device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,7 +238,8 @@ TEST(CommandLineSet, SendsOneCommandAndVerifiesTheDeviceCameBack) {
     changed.httpPort = 8080;
     CliRun run;
     {
-        RestartingDevice device(sockets, 4022, encodeFirstFamilyReply(changed, ReplyKind::Status, 70));
+        RestartingDevice device(sockets, 4022,
+                                encodeFirstFamilyReply(changed, ReplyKind::Status, 70));
         run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--name", "lobby", "--http-port", "8080",
                                "--wait", "3"});
     }
@@ -243,14 +253,14 @@ TEST(CommandLineSet, SendsOneCommandAndVerifiesTheDeviceCameBack) {
     const auto& c = commands[1].bytes;
     ASSERT_EQ(c.size(), 74u);
     EXPECT_EQ(std::string(c.begin(), c.begin() + 6), "PCEdit");
-    EXPECT_EQ(c[6], 0);                                       // address unchanged
+    EXPECT_EQ(c[6], 0);  // address unchanged
     EXPECT_EQ(std::string(c.begin() + 7, c.begin() + 11), "eth1");
-    EXPECT_EQ(c[32], 1);                                      // name flag
+    EXPECT_EQ(c[32], 1);  // name flag
     EXPECT_EQ(std::string(c.begin() + 33, c.begin() + 38), "lobby");
-    EXPECT_EQ(c[51], 1);                                      // port flag
+    EXPECT_EQ(c[51], 1);  // port flag
     EXPECT_EQ(std::string(c.begin() + 52, c.begin() + 57), std::string("8080\0", 5));
-    EXPECT_EQ(c[63], 0);                                      // DNS untouched
-    EXPECT_EQ(c[72], 0);                                      // IP mode untouched
+    EXPECT_EQ(c[63], 0);  // DNS untouched
+    EXPECT_EQ(c[72], 0);  // IP mode untouched
 }
 
 TEST(CommandLineSet, NotVerifiedWhenTheDeviceStaysSilent) {
@@ -273,7 +283,8 @@ namespace {
 TEST(CommandLineSet, TypedNamesTravelAsEightBitText) {
     FakeSocketLayer sockets;
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
-    const CliRun run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--name", "Caf\xc3\xa9", "--wait", "0"});
+    const CliRun run =
+        runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--name", "Caf\xc3\xa9", "--wait", "0"});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("name: cam-1 -> Caf\xc3\xa9"), std::string::npos) << run.out;
     const auto commands = sentTo(sockets, 4022);
@@ -298,7 +309,8 @@ TEST(CommandLineSet, ASwitchToDhcpIsVerifiedWhateverAddressTheServerGave) {
     leased.gateway = {10, 77, 0, 254};
     CliRun run;
     {
-        RestartingDevice device(sockets, 4022, encodeFirstFamilyReply(leased, ReplyKind::Status, 70));
+        RestartingDevice device(sockets, 4022,
+                                encodeFirstFamilyReply(leased, ReplyKind::Status, 70));
         run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--wait", "3"});
     }
     EXPECT_EQ(run.code, 0) << run.out << run.err;

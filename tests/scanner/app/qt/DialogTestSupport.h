@@ -54,9 +54,9 @@ public:
     std::vector<QString> urls;
 };
 
-inline scanner::protocol::DeviceSettings device(std::uint8_t n, std::string name,
-                                                scanner::protocol::Family family =
-                                                    scanner::protocol::Family::First) {
+inline scanner::protocol::DeviceSettings device(
+    std::uint8_t n, std::string name,
+    scanner::protocol::Family family = scanner::protocol::Family::First) {
     scanner::protocol::DeviceSettings settings;
     settings.family = family;
     settings.mac = {0x00, 0x1a, 0x2b, 0x00, static_cast<std::uint8_t>(n >> 8), n};
@@ -69,7 +69,8 @@ inline scanner::protocol::DeviceSettings device(std::uint8_t n, std::string name
 }
 
 /// Hands a device's reply to the table as the receive thread would.
-inline void hear(scanner::net::DeviceTable& table, const scanner::protocol::DeviceSettings& settings) {
+inline void hear(scanner::net::DeviceTable& table,
+                 const scanner::protocol::DeviceSettings& settings) {
     using scanner::protocol::Family;
     if (settings.family == Family::First) {
         const auto bytes = scanner::protocol::encodeFirstFamilyReply(
@@ -102,11 +103,11 @@ protected:
         return model().index(row, column).data().toString();
     }
 
-    QPoint rowPoint(int row) const {
-        return list().visualRect(model().index(row, 1)).center();
-    }
+    QPoint rowPoint(int row) const { return list().visualRect(model().index(row, 1)).center(); }
 
-    void clickRow(int row) { QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, rowPoint(row)); }
+    void clickRow(int row) {
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, rowPoint(row));
+    }
 
     void clickHeader(int column) {
         QHeaderView* header = list().horizontalHeader();

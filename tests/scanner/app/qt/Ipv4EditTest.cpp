@@ -54,14 +54,13 @@ TEST_P(Ipv4EditTyping, MovesBetweenPartsLikeTheAddressControl) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Ipv4EditTyping,
-    ::testing::Values(
-        TypingCase{"ThreeDigitsMoveOn", "192168", {"192", "168", "", ""}},
-        TypingCase{"DotsMoveOn", "10.0.0.5", {"10", "0", "0", "5"}},
-        TypingCase{"DotOnAnEmptyPartStays", "1..2", {"1", "2", "", ""}},
-        TypingCase{"OverLimitBecomes255", "300", {"255", "", "", ""}},
-        TypingCase{"LettersAreRefused", "1a2", {"12", "", "", ""}},
-        TypingCase{"BackspaceAtStartGoesBack", "12.<<3", {"13", "", "", ""}},
-        TypingCase{"FourthPartTakesNoMore", "1.2.3.1234", {"1", "2", "3", "123"}}),
+    ::testing::Values(TypingCase{"ThreeDigitsMoveOn", "192168", {"192", "168", "", ""}},
+                      TypingCase{"DotsMoveOn", "10.0.0.5", {"10", "0", "0", "5"}},
+                      TypingCase{"DotOnAnEmptyPartStays", "1..2", {"1", "2", "", ""}},
+                      TypingCase{"OverLimitBecomes255", "300", {"255", "", "", ""}},
+                      TypingCase{"LettersAreRefused", "1a2", {"12", "", "", ""}},
+                      TypingCase{"BackspaceAtStartGoesBack", "12.<<3", {"13", "", "", ""}},
+                      TypingCase{"FourthPartTakesNoMore", "1.2.3.1234", {"1", "2", "3", "123"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Ipv4Edit, BlankPartsReadAsZeroAndTheWholeFieldBlanks) {

@@ -48,9 +48,10 @@ TEST_F(DialogTest, OpensWithTextsColumnsAndFocusInPlace) {
 
 TEST_F(DialogTest, TabVisitsTheFieldsInTheDialogsOrder) {
     const std::vector<Control> expected{
-        Control::IpAddress, Control::ModifyButton, Control::SearchButton, Control::Gateway,
-        Control::MacAddress, Control::DeviceName, Control::ExitButton, Control::SubnetMask,
-        Control::HttpPort, Control::Dns1, Control::Dns2, Control::DeviceList, Control::IpAddress};
+        Control::IpAddress,  Control::ModifyButton, Control::SearchButton, Control::Gateway,
+        Control::MacAddress, Control::DeviceName,   Control::ExitButton,   Control::SubnetMask,
+        Control::HttpPort,   Control::Dns1,         Control::Dns2,         Control::DeviceList,
+        Control::IpAddress};
     std::vector<Control> visited;
     const auto owner = [&](QWidget* focus) {
         for (int c = 0; c <= static_cast<int>(Control::DeviceList); ++c) {
@@ -215,7 +216,8 @@ TEST_F(DialogTest, RowsFromAnotherThreadArriveInOneDrainAndStayInStep) {
     constexpr int kDevices = 2000;
     std::thread receiver([&] {
         for (int i = 0; i < kDevices; ++i) {
-            auto settings = device(static_cast<std::uint8_t>(i % 250 + 1), "cam" + std::to_string(i));
+            auto settings =
+                device(static_cast<std::uint8_t>(i % 250 + 1), "cam" + std::to_string(i));
             settings.mac[3] = static_cast<std::uint8_t>(i >> 8);
             settings.mac[4] = static_cast<std::uint8_t>(i);
             hear(table, settings);
@@ -246,7 +248,8 @@ TEST(DialogFonts, FacesResolveToTheirSubstitutes) {
     EXPECT_LE(QFontMetrics(list).height(), 16);
     EXPECT_TRUE(QFontInfo(list).family().contains(QStringLiteral("UMing")))
         << QFontInfo(list).family().toStdString();
-    EXPECT_EQ(QFontInfo(scanner::app::qt::arialFont(9)).family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(QFontInfo(scanner::app::qt::arialFont(9)).family(),
+              QStringLiteral("Liberation Sans"));
 }
 
 TEST(DialogUnits, RoundLikeTheDialogTemplate) {

@@ -20,8 +20,8 @@ TEST_F(DialogTest, Screenshot) {
     const QString path = qEnvironmentVariable("BREVIK_SCREENSHOT");
     if (path.isEmpty()) GTEST_SKIP() << "set BREVIK_SCREENSHOT to a PNG path";
 
-    const char* names[] = {"Lobby-Cam", "Parking North", "IPCAM-4022", "Warehouse 2", "Gate",
-                           "NVR-Main", "Stair B", "Dock 7"};
+    const char* names[] = {"Lobby-Cam", "Parking North", "IPCAM-4022", "Warehouse 2",
+                           "Gate",      "NVR-Main",      "Stair B",    "Dock 7"};
     for (std::uint8_t i = 0; i < 24; ++i) {
         auto settings = device(static_cast<std::uint8_t>(10 + i * 7), names[i % 8],
                                i % 3 == 2 ? Family::Second : Family::First);
@@ -39,7 +39,8 @@ TEST_F(DialogTest, Screenshot) {
     scanner::app::qt::AboutBox about(dialog.get());
     about.show();
     QTest::qWait(100);
-    ASSERT_TRUE(about.grab().save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("-about.png"))));
+    ASSERT_TRUE(about.grab().save(
+        QString(path).replace(QStringLiteral(".png"), QStringLiteral("-about.png"))));
     about.hide();
 
     const QString root = qEnvironmentVariable("BREVIK_SCREENSHOT_ROOT");
