@@ -41,4 +41,30 @@ bool ByteReader::readSpan(std::size_t count, std::span<const std::uint8_t>& out)
     return true;
 }
 
+bool ByteReader::readU16Le(std::uint16_t& out) {
+    if (!canRead(2)) return false;
+    out = static_cast<std::uint16_t>(m_data[m_offset] | (m_data[m_offset + 1] << 8));
+    m_offset += 2;
+    return true;
+}
+
+bool ByteReader::readU32Le(std::uint32_t& out) {
+    if (!canRead(4)) return false;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value |= static_cast<std::uint32_t>(m_data[m_offset + i]) << (8 * i);
+    }
+    out = value;
+    m_offset += 4;
+    return true;
+}
+
+bool ByteReader::readI32Le(std::int32_t& out) {
+    std::uint32_t raw = 0;
+    if (!readU32Le(raw)) return false;
+    // Two's complement by definition since C++20, so this is the bit pattern as sent.
+    out = static_cast<std::int32_t>(raw);
+    return true;
+}
+
 }  // namespace common

@@ -23,6 +23,10 @@ public:
     bool readBytes(std::span<std::uint8_t> out);
     /// A view of the next count bytes.
     bool readSpan(std::size_t count, std::span<const std::uint8_t>& out);
+    /// Little-endian integers, whatever the host's byte order.
+    bool readU16Le(std::uint16_t& out);
+    bool readU32Le(std::uint32_t& out);
+    bool readI32Le(std::int32_t& out);
 
     bool ok() const { return !m_failed; }
     std::size_t remaining() const { return m_failed ? 0 : m_data.size() - m_offset; }
