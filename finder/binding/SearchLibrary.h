@@ -42,6 +42,10 @@ struct SearchResults {
     std::int32_t count = 0;
 };
 
+/// The durations the finder gives before each kind of request.
+inline constexpr int kSearchDuration = 8000;
+inline constexpr int kSetupDuration = 20000;
+
 using SearchDoneFn = std::function<void(SearchResults)>;
 using SetupDoneFn = std::function<void(std::uint32_t result)>;
 
