@@ -1,10 +1,12 @@
 /* Kovra.h compiled as C: a small C program that links the scripted
  * libKovra.so, searches, sets up one device and ends the library. The script
  * (given through KOVRA_SCRIPT) completes the search on a library thread and
- * the setup before IPT_Setup returns. Exit status 0 when all went as
- * expected; each failed check prints a line. */
+ * the setup before IPT_Setup returns; the library's call log (KOVRA_CALL_LOG)
+ * is read back at the end. Exit status 0 when all went as expected; each
+ * failed check prints a line. */
 #include <stdatomic.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -33,12 +35,37 @@ static void check(int ok, const char* what) {
     }
 }
 
+/* The call log, one call a line, as the scripted library wrote it. */
+static void checkCallLog(const char* path) {
+    static const char* const expected[] = {"IPT_SetDruation 8000",     "IPT_Search",
+                                           "IPT_SetDruation 20000",    "IPT_Setup ",
+                                           "IPT_SetCredentials admin", "IPT_Destory"};
+    char line[1024];
+    size_t i = 0;
+    FILE* file = fopen(path, "r");
+    check(file != NULL, "call log written");
+    if (file == NULL) return;
+    while (fgets(line, sizeof line, file) != NULL && i < sizeof expected / sizeof expected[0]) {
+        check(strncmp(line, expected[i], strlen(expected[i])) == 0, expected[i]);
+        check(strstr(line, "secret") == NULL, "no password in the log");
+        if (i == 3)
+            check(strlen(line) == strlen("IPT_Setup ") + 2 * KOVRA_RECORD_SIZE + 1,
+                  "setup record logged whole");
+        ++i;
+    }
+    check(i == sizeof expected / sizeof expected[0], "every call logged");
+    fclose(file);
+}
+
 int main(void) {
+    const char* log = getenv("KOVRA_CALL_LOG");
     const DeviceRecord* records = NULL;
     int32_t count = -1;
     DeviceRecord setup;
     int waited = 0;
     struct timespec tick = {0, 1000000};
+
+    if (log != NULL) remove(log);
 
     check(sizeof(DeviceRecord) == KOVRA_RECORD_SIZE, "record is 258 bytes");
     IPT_SetDruation(8000);
@@ -63,5 +90,6 @@ int main(void) {
     check(atomic_load(&setupResult) == KOVRA_SETUP_FAILED, "setup result");
     check(IPT_SetCredentials("admin", "secret") == 0, "credentials taken");
     IPT_Destory();
+    if (log != NULL) checkCallLog(log);
     return failures == 0 ? 0 : 1;
 }
