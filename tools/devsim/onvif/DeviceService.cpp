@@ -80,6 +80,7 @@ constexpr std::string_view kEnvelopeOpen =
     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
     "xmlns:tt=\"http://www.onvif.org/ver10/schema\" "
     "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" "
+    "xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\" "
     "xmlns:ter=\"http://www.onvif.org/ver10/error\">"
     "<SOAP-ENV:Body>";
 constexpr std::string_view kEnvelopeClose = "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
@@ -232,13 +233,8 @@ void checkUsernameToken(DeviceState& state, const xml::Node& envelopeNode,
     if (skew > kCreatedTolerance || skew < -kCreatedTolerance) return;
     const std::string expected = ::onvif::passwordDigest(*nonce, created, account->password);
     if (!::onvif::constantTimeEqual(expected, password.text())) return;
-    // A replayed token is refused even though it is correct.
-    const std::string nonceText = token.childText("Nonce");
-    if (std::find(state.recentNonces.begin(), state.recentNonces.end(), nonceText) !=
-        state.recentNonces.end())
-        return;
-    state.recentNonces.push_back(nonceText);
-    if (state.recentNonces.size() > 256) state.recentNonces.pop_front();
+    // No nonce cache: widely used clients send one token for a whole session,
+    // and cameras take that.
     result.account = account;
 }
 
@@ -305,9 +301,19 @@ std::string getDeviceInformation(const DeviceState& state) {
            "</tds:GetDeviceInformationResponse>";
 }
 
-std::string eventsUrl(const ServiceContext& context) {
+constexpr std::string_view kEventServicePath = "/onvif/event_service";
+constexpr std::string_view kMediaServicePath = "/onvif/media_service";
+
+std::string serviceUrl(const ServiceContext& context, std::string_view path) {
     std::string url = deviceServiceUrl(context.localAddress, context.localPort);
-    return url.substr(0, url.size() - uri::kDeviceServicePath.size()) + "/onvif/event_service";
+    return url.substr(0, url.size() - uri::kDeviceServicePath.size()) + std::string(path);
+}
+
+std::string eventsUrl(const ServiceContext& context) {
+    return serviceUrl(context, kEventServicePath);
+}
+std::string mediaUrl(const ServiceContext& context) {
+    return serviceUrl(context, kMediaServicePath);
 }
 
 std::string deviceCapabilities(const ServiceContext& context) {
@@ -337,6 +343,13 @@ std::string eventCapabilities(const ServiceContext& context) {
            "tt:WSPausableSubscriptionManagerInterfaceSupport></tt:Events>";
 }
 
+std::string mediaCapabilities(const ServiceContext& context) {
+    return "<tt:Media>" + tag("tt:XAddr", mediaUrl(context)) +
+           "<tt:StreamingCapabilities><tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>true</"
+           "tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP></tt:StreamingCapabilities></"
+           "tt:Media>";
+}
+
 std::optional<std::string> getCapabilities(const xml::Node& call, const ServiceContext& context,
                                            Fault& fault) {
     std::vector<std::string> categories;
@@ -345,13 +358,15 @@ std::optional<std::string> getCapabilities(const xml::Node& call, const ServiceC
     std::string body;
     for (const std::string& category : categories) {
         if (category == "All") {
-            body += deviceCapabilities(context) + eventCapabilities(context);
+            body += deviceCapabilities(context) + eventCapabilities(context) +
+                    mediaCapabilities(context);
         } else if (category == "Device") {
             body += deviceCapabilities(context);
         } else if (category == "Events") {
             body += eventCapabilities(context);
-        } else if (category == "Analytics" || category == "Imaging" || category == "Media" ||
-                   category == "PTZ") {
+        } else if (category == "Media") {
+            body += mediaCapabilities(context);
+        } else if (category == "Analytics" || category == "Imaging" || category == "PTZ") {
             fault = {500, "SOAP-ENV:Receiver", "ter:ActionNotSupported", "ter:NoSuchService",
                      "The device has no " + category + " service"};
             return std::nullopt;
@@ -384,6 +399,17 @@ std::string getServices(const xml::Node& call, const ServiceContext& context) {
             "xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\" "
             "WSSubscriptionPolicySupport=\"false\" "
             "WSPullPointSupport=\"false\"/></tds:Capabilities>";
+    out += "<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>";
+    out += "<tds:Service>" + tag("tds:Namespace", ons::kTrt) + tag("tds:XAddr", mediaUrl(context));
+    if (withCapabilities)
+        out +=
+            "<tds:Capabilities><trt:Capabilities "
+            "xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\" "
+            "SnapshotUri=\"false\" Rotation=\"false\"><trt:ProfileCapabilities "
+            "MaximumNumberOfProfiles=\"1\"/>"
+            "<trt:StreamingCapabilities RTPMulticast=\"false\" RTP_TCP=\"true\" "
+            "RTP_RTSP_TCP=\"true\"/>"
+            "</trt:Capabilities></tds:Capabilities>";
     out += "<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>";
     return out + "</tds:GetServicesResponse>";
 }
@@ -433,6 +459,14 @@ std::string getNetworkProtocols(const DeviceState& state) {
            "</tds:NetworkProtocols></tds:GetNetworkProtocolsResponse>";
 }
 
+std::string getHostname(const DeviceState& state) {
+    char name[32];
+    const auto& m = state.device.mac;
+    std::snprintf(name, sizeof name, "cam-%02x%02x%02x", m[3], m[4], m[5]);
+    return "<tds:GetHostnameResponse><tds:HostnameInformation><tt:FromDHCP>false</tt:FromDHCP>" +
+           tag("tt:Name", name) + "</tds:HostnameInformation></tds:GetHostnameResponse>";
+}
+
 std::string getScopes(const DeviceState& state) {
     std::string out = "<tds:GetScopesResponse>";
     for (const auto& scope : state.fixedScopes)
@@ -442,6 +476,55 @@ std::string getScopes(const DeviceState& state) {
         out += "<tds:Scopes><tt:ScopeDef>Configurable</tt:ScopeDef>" + tag("tt:ScopeItem", scope) +
                "</tds:Scopes>";
     return out + "</tds:GetScopesResponse>";
+}
+
+// One H.264 profile: enough for clients that look for a stream before they
+// go on; the device serves no video.
+std::string profile(std::string_view element) {
+    return "<trt:" + std::string(element) +
+           " token=\"profile_1\" fixed=\"true\"><tt:Name>MainStream</tt:Name>"
+           "<tt:VideoSourceConfiguration token=\"vsc_1\"><tt:Name>VideoSource</tt:Name>"
+           "<tt:UseCount>1</tt:UseCount><tt:SourceToken>vs_1</tt:SourceToken>"
+           "<tt:Bounds x=\"0\" y=\"0\" width=\"1920\" "
+           "height=\"1080\"/></tt:VideoSourceConfiguration>"
+           "<tt:VideoEncoderConfiguration token=\"vec_1\"><tt:Name>VideoEncoder</tt:Name>"
+           "<tt:UseCount>1</tt:UseCount><tt:Encoding>H264</"
+           "tt:Encoding><tt:Resolution><tt:Width>1920"
+           "</tt:Width><tt:Height>1080</tt:Height></tt:Resolution><tt:Quality>5</tt:Quality>"
+           "<tt:RateControl><tt:FrameRateLimit>25</tt:FrameRateLimit><tt:EncodingInterval>1</"
+           "tt:EncodingInterval><tt:BitrateLimit>4096</tt:BitrateLimit></tt:RateControl>"
+           "<tt:H264><tt:GovLength>50</tt:GovLength><tt:H264Profile>Main</tt:H264Profile></tt:H264>"
+           "<tt:Multicast><tt:Address><tt:Type>IPv4</tt:Type><tt:IPv4Address>0.0.0.0</"
+           "tt:IPv4Address>"
+           "</tt:Address><tt:Port>0</tt:Port><tt:TTL>1</tt:TTL><tt:AutoStart>false</tt:AutoStart>"
+           "</tt:Multicast><tt:SessionTimeout>PT60S</tt:SessionTimeout></"
+           "tt:VideoEncoderConfiguration>"
+           "</trt:" +
+           std::string(element) + ">";
+}
+
+std::optional<std::string> getProfile(const xml::Node& call, Fault& fault) {
+    if (call.childText("ProfileToken") != "profile_1") {
+        fault = invalidArg("ter:NoProfile", "No profile '" + call.childText("ProfileToken") + "'");
+        return std::nullopt;
+    }
+    return "<trt:GetProfileResponse>" + profile("Profile") + "</trt:GetProfileResponse>";
+}
+
+std::optional<std::string> getStreamUri(const DeviceState& state, const xml::Node& call,
+                                        const ServiceContext& context, Fault& fault) {
+    if (call.childText("ProfileToken") != "profile_1") {
+        fault = invalidArg("ter:NoProfile", "No profile '" + call.childText("ProfileToken") + "'");
+        return std::nullopt;
+    }
+    std::string uriText = "rtsp://" + common::formatDotted(context.localAddress);
+    if (state.device.network.rtspPort != 554)
+        uriText += ":" + std::to_string(state.device.network.rtspPort);
+    uriText += "/stream1";
+    return "<trt:GetStreamUriResponse><trt:MediaUri>" + tag("tt:Uri", uriText) +
+           "<tt:InvalidAfterConnect>false</tt:InvalidAfterConnect><tt:InvalidAfterReboot>false</"
+           "tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri></"
+           "trt:GetStreamUriResponse>";
 }
 
 // --- Writes ------------------------------------------------------------------------
@@ -671,26 +754,32 @@ std::optional<std::string> setDns(DeviceState& state, const xml::Node& call,
 }
 
 struct Operation {
+    std::string_view path;
+    std::string_view ns;
     std::string_view name;
     Access access;
 };
 
 constexpr Operation kOperations[] = {
-    {"GetSystemDateAndTime", Access::PreAuth},
-    {"GetCapabilities", Access::PreAuth},
-    {"GetServices", Access::PreAuth},
-    {"GetDeviceInformation", Access::ReadSystem},
-    {"GetNetworkInterfaces", Access::ReadSystem},
-    {"GetNetworkDefaultGateway", Access::ReadSystem},
-    {"GetDNS", Access::ReadSystem},
-    {"GetNetworkProtocols", Access::ReadSystem},
-    {"GetScopes", Access::ReadSystem},
-    {"SetScopes", Access::WriteSystem},
-    {"SetNetworkProtocols", Access::WriteSystem},
-    {"SetNetworkInterfaces", Access::WriteSystem},
-    {"SetNetworkDefaultGateway", Access::WriteSystem},
-    {"SetDNS", Access::WriteSystem},
-    {"SystemReboot", Access::Unrecoverable},
+    {kMediaServicePath, ons::kTrt, "GetProfiles", Access::ReadSystem},
+    {kMediaServicePath, ons::kTrt, "GetProfile", Access::ReadSystem},
+    {kMediaServicePath, ons::kTrt, "GetStreamUri", Access::ReadSystem},
+    {uri::kDeviceServicePath, ons::kTds, "GetSystemDateAndTime", Access::PreAuth},
+    {uri::kDeviceServicePath, ons::kTds, "GetCapabilities", Access::PreAuth},
+    {uri::kDeviceServicePath, ons::kTds, "GetServices", Access::PreAuth},
+    {uri::kDeviceServicePath, ons::kTds, "GetDeviceInformation", Access::ReadSystem},
+    {uri::kDeviceServicePath, ons::kTds, "GetNetworkInterfaces", Access::ReadSystem},
+    {uri::kDeviceServicePath, ons::kTds, "GetNetworkDefaultGateway", Access::ReadSystem},
+    {uri::kDeviceServicePath, ons::kTds, "GetDNS", Access::ReadSystem},
+    {uri::kDeviceServicePath, ons::kTds, "GetNetworkProtocols", Access::ReadSystem},
+    {uri::kDeviceServicePath, ons::kTds, "GetScopes", Access::ReadSystem},
+    {uri::kDeviceServicePath, ons::kTds, "GetHostname", Access::PreAuth},
+    {uri::kDeviceServicePath, ons::kTds, "SetScopes", Access::WriteSystem},
+    {uri::kDeviceServicePath, ons::kTds, "SetNetworkProtocols", Access::WriteSystem},
+    {uri::kDeviceServicePath, ons::kTds, "SetNetworkInterfaces", Access::WriteSystem},
+    {uri::kDeviceServicePath, ons::kTds, "SetNetworkDefaultGateway", Access::WriteSystem},
+    {uri::kDeviceServicePath, ons::kTds, "SetDNS", Access::WriteSystem},
+    {uri::kDeviceServicePath, ons::kTds, "SystemReboot", Access::Unrecoverable},
 };
 
 // The answer a device with the malformed fault gives: its real answer cut
@@ -716,7 +805,6 @@ ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
     };
     const std::string_view path =
         std::string_view(request.target).substr(0, request.target.find('?'));
-    const bool deviceService = path == uri::kDeviceServicePath;
     if (request.method != "POST") {
         HttpResponse response;
         response.status = 405;
@@ -741,11 +829,12 @@ ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
         return finish(faultResponse(
             senderFault("ter:InvalidArgs", {}, "The body must hold exactly one request")));
     const xml::Node call = calls.front();
+    outcome.operation = std::string(call.name());
 
     const Operation* operation = nullptr;
-    if (deviceService && call.namespaceUri() == ons::kTds)
-        for (const Operation& op : kOperations)
-            if (op.name == call.name()) operation = &op;
+    const std::string callNamespace = call.namespaceUri();
+    for (const Operation& op : kOperations)
+        if (op.path == path && op.ns == callNamespace && op.name == call.name()) operation = &op;
     if (!operation)
         return finish(
             faultResponse({500,
@@ -786,6 +875,14 @@ ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
         body = getNetworkProtocols(state);
     else if (name == "GetScopes")
         body = getScopes(state);
+    else if (name == "GetHostname")
+        body = getHostname(state);
+    else if (name == "GetProfiles")
+        body = "<trt:GetProfilesResponse>" + profile("Profiles") + "</trt:GetProfilesResponse>";
+    else if (name == "GetProfile")
+        body = getProfile(call, fault);
+    else if (name == "GetStreamUri")
+        body = getStreamUri(state, call, context, fault);
     else if (name == "SetScopes")
         body = setScopes(state, call, record, fault);
     else if (name == "SetNetworkProtocols")

@@ -37,7 +37,6 @@ struct DeviceState {
     NetworkSettings pending;  ///< what the next boot brings up
     std::vector<std::string> fixedScopes;
     std::vector<std::string> configurableScopes;
-    std::deque<std::string> recentNonces;  ///< UsernameToken nonces seen lately (replay guard)
     unsigned bootCount = 1;
 
     explicit DeviceState(OnvifDevice d);
@@ -62,7 +61,8 @@ struct ServiceOutcome {
     HttpResponse response;
     std::vector<WriteRecord> writes;
     bool reboot = false;
-    bool silent = false;  ///< send nothing at all (the silent fault)
+    bool silent = false;    ///< send nothing at all (the silent fault)
+    std::string operation;  ///< the request's element name, when it got that far
 };
 
 /// How far a UsernameToken's Created may be from the device's clock.

@@ -155,6 +155,14 @@ bool OnvifRuntime::ensureServer(int port) {
                 }
             }
         }
+        if (m_options.verbose) {
+            std::lock_guard lock(m_mutex);
+            m_err << "devsim: " << req.local_addr << ':' << port << ' ' << req.method << ' '
+                  << req.target << ' ' << result.outcome.operation << " -> "
+                  << (result.outcome.silent ? std::string("(silent)")
+                                            : std::to_string(result.outcome.response.status))
+                  << '\n';
+        }
         if (result.outcome.reboot) wake();
         if (result.outcome.silent) {
             // Accept, read, and never answer: the client's own timeout ends it.
