@@ -8,7 +8,7 @@
 # Usage: onvif_client.sh DEVSIM CLIENT NPM_CACHE_DIR
 #   CLIENT: onvif | node-onvif | onvif-util
 set -u
-DEVSIM=$1 CLIENT=$2 NPM_CACHE=$3
+DEVSIM=$1 CLIENT=$2 NPM_CACHE=$(realpath -m "$3")
 HERE=$(cd "$(dirname "$0")" && pwd)
 
 command -v node >/dev/null || { echo "SKIP: node is not installed"; exit 77; }

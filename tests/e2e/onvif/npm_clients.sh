@@ -4,7 +4,7 @@
 # fetches nothing. Several tests may call it at once; a lock keeps them apart.
 # Usage: npm_clients.sh DIR
 set -u
-DIR=$1
+DIR=$(realpath -m "$1")
 mkdir -p "$DIR"
 exec 9> "$DIR/.lock"
 flock 9
