@@ -26,6 +26,7 @@ inline constexpr std::string_view kTer = "http://www.onvif.org/ver10/error";
 inline constexpr std::string_view kDn = "http://www.onvif.org/ver10/network/wsdl";
 inline constexpr std::string_view kTrt = "http://www.onvif.org/ver10/media/wsdl";
 inline constexpr std::string_view kTev = "http://www.onvif.org/ver10/events/wsdl";
+inline constexpr std::string_view kTmd = "http://www.onvif.org/ver10/deviceIO/wsdl";
 
 // WS-Security.
 inline constexpr std::string_view kWsse =

@@ -400,6 +400,11 @@ std::string getServices(const xml::Node& call, const ServiceContext& context) {
             "WSSubscriptionPolicySupport=\"false\" "
             "WSPullPointSupport=\"false\"/></tds:Capabilities>";
     out += "<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>";
+    // Device I/O is served at the device service's address, as many cameras
+    // do; it has no operations here, but clients look for its address.
+    out += "<tds:Service>" + tag("tds:Namespace", ons::kTmd) +
+           tag("tds:XAddr", deviceServiceUrl(context.localAddress, context.localPort)) +
+           "<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>";
     out += "<tds:Service>" + tag("tds:Namespace", ons::kTrt) + tag("tds:XAddr", mediaUrl(context));
     if (withCapabilities)
         out +=
