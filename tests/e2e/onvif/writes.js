@@ -48,6 +48,7 @@ async function main() {
     enabled: true, IPv4: { enabled: true, manual: { address: NEW_ADDRESS, prefixLength: 16 }, DHCP: false } } });
   check(!r.err && r.data && String(r.data.rebootNeeded) === 'true', 'SetNetworkInterfaces taken, reboot needed: ' + (r.err ? r.err.message : JSON.stringify(r.data)));
   cam.hostname = device.ip;
+  announcements.length = 0;  // the start-up Hello may come in late; only the reboot's count
   r = await call(cam, 'systemReboot');
   check(!r.err, 'SystemReboot answered: ' + (r.err ? r.err.message : r.data));
 
