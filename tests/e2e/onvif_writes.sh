@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end: npm `onvif` changes a simulated camera's scopes, DNS, gateway
-# and address and reboots it; the camera says Bye, is silent for --reboot-ms,
+# address and HTTP port and reboots it; the camera says Bye, is silent for --reboot-ms,
 # says Hello and answers at its new address with the new settings; --log has
 # one line per write with exactly the values sent; the address devsim added
 # for it is gone after exit, the new one too.
@@ -33,6 +33,7 @@ expect_log '"op":"SetDNS","from_dhcp":false,"dns":["10.77.0.9","10.77.0.8"],"res
 expect_log '"op":"SetNetworkDefaultGateway","ipv4":["10.77.0.254"],"result":"ok"'
 expect_log '"address":"224.0.0.5","prefix_length":16,"result":"ter:InvalidIPv4Address"'
 expect_log '"address":"10.77.200.2","prefix_length":16,"result":"ok"'
+expect_log '"op":"SetNetworkProtocols","protocols":[{"name":"HTTP","enabled":true,"port":8081}],"result":"ok"'
 expect_log '"op":"SystemReboot","result":"ok"'
 if grep -q 'Secr3t' "$work/writes.log" "$DEVSIM_LOG"; then echo "FAIL the password was written out"; status=1; fi
 left=$(ip -n "$NETNS_DEVICES" -4 addr show dev veth-dev | grep -c 'inet ' || true)

@@ -11,12 +11,13 @@ const { Cam, Discovery } = require('onvif');
 const [expectedPath, user, pass] = process.argv.slice(2);
 const device = JSON.parse(fs.readFileSync(expectedPath, 'utf8')).find(d => d.endpoint && d.auth === 'both' && d.fault === 'none');
 const NEW_ADDRESS = '10.77.200.2';
+const NEW_PORT = 8081;
 let failures = 0;
 const check = (ok, what) => { console.log((ok ? 'ok   ' : 'FAIL ') + what); if (!ok) failures++; };
 const call = (cam, method, ...args) => new Promise(resolve =>
   cam[method](...args, (err, data, xml) => resolve({ err, data, xml: xml || '' })));
-const connect = host => new Promise((resolve, reject) => {
-  const cam = new Cam({ hostname: host, port: device.http_port, username: user, password: pass, timeout: 5000 },
+const connect = (host, port = device.http_port) => new Promise((resolve, reject) => {
+  const cam = new Cam({ hostname: host, port, username: user, password: pass, timeout: 5000 },
                       err => err ? reject(err) : resolve(cam));
 });
 
@@ -40,6 +41,15 @@ async function main() {
   check(!r.err && JSON.stringify(r.data).includes('10.77.0.9'), 'SetDNS taken and read back: ' + (r.err ? r.err.message : 'ok'));
   r = await call(cam, 'setNetworkDefaultGateway', { IPv4Address: ['10.77.0.254'] });
   check(!r.err, 'SetNetworkDefaultGateway taken: ' + (r.err ? r.err.message : 'ok'));
+  // The client has no call of its own for this one: its request helper
+  // carries the body.
+  r = await new Promise(resolve => cam._request({ body: cam._envelopeHeader() +
+    '<SetNetworkProtocols xmlns="http://www.onvif.org/ver10/device/wsdl">' +
+    '<NetworkProtocols><Name xmlns="http://www.onvif.org/ver10/schema">HTTP</Name>' +
+    '<Enabled xmlns="http://www.onvif.org/ver10/schema">true</Enabled>' +
+    '<Port xmlns="http://www.onvif.org/ver10/schema">' + NEW_PORT + '</Port></NetworkProtocols>' +
+    '</SetNetworkProtocols>' + cam._envelopeFooter() }, (err, data, xml) => resolve({ err, xml })));
+  check(!r.err, 'SetNetworkProtocols taken: ' + (r.err ? r.err.message : 'ok'));
   r = await call(cam, 'setNetworkInterfaces', { interfaceToken: 'eth0', networkInterface: {
     enabled: true, IPv4: { enabled: true, manual: { address: '224.0.0.5', prefixLength: 16 }, DHCP: false } } });
   check(r.err && r.xml.includes('ter:InvalidIPv4Address'), 'a multicast address is refused with ter:InvalidIPv4Address');
@@ -58,11 +68,11 @@ async function main() {
   check(!during.some(m => m.probeMatches.probeMatch.endpointReference.address === device.endpoint), 'silent while rebooting');
   await new Promise(resolve => setTimeout(resolve, 1800));
   const after = await new Promise(resolve => Discovery.probe({ timeout: 1000 }, (e, found) => resolve(found || [])));
-  const back = after.find(c => c.hostname === NEW_ADDRESS);
-  check(!!back, 'discovered again at ' + NEW_ADDRESS);
+  const back = after.find(c => c.hostname === NEW_ADDRESS && +c.port === NEW_PORT);
+  check(!!back, `discovered again at ${NEW_ADDRESS}:${NEW_PORT}`);
   check(announcements.join(', ') === 'Bye, Hello at the new address', 'announcements: ' + announcements.join(', '));
 
-  const again = await connect(NEW_ADDRESS);
+  const again = await connect(NEW_ADDRESS, NEW_PORT);
   r = await call(again, 'getDNS');
   check(!r.err && JSON.stringify(r.data).includes('10.77.0.9'), 'new DNS kept over the reboot');
   r = await call(again, 'getNetworkDefaultGateway');

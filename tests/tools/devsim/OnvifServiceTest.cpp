@@ -241,6 +241,16 @@ TEST_F(OnvifService, AnswersCarryTheDevicesSettingsAndAddress) {
     EXPECT_EQ(root.find("Device").childText("XAddr"), "http://10.77.3.4:8080/onvif/device_service");
     EXPECT_EQ(root.find("Media").childText("XAddr"), "http://10.77.3.4:8080/onvif/media_service");
 
+    state.device.acceptsDigest = false;
+    root = parsed(post(envelope("<tds:GetServices><tds:IncludeCapability>true</"
+                                "tds:IncludeCapability></tds:GetServices>")),
+                  doc);
+    EXPECT_EQ(root.find("Security").attribute("HttpDigest"), "false")
+        << "says how it authenticates";
+    EXPECT_EQ(root.find("Security").attribute("UsernameToken"), "true");
+    EXPECT_EQ(root.child("Body").child("GetServicesResponse").children("Service").size(), 4u);
+    state.device.acceptsDigest = true;
+
     root = parsed(post(envelope("<tds:GetSystemDateAndTime/>")), doc);
     const auto utc = root.find("UTCDateTime");
     EXPECT_EQ(utc.child("Date").childText("Year"), "2014");

@@ -379,7 +379,8 @@ std::optional<std::string> getCapabilities(const xml::Node& call, const ServiceC
            "</tds:Capabilities></tds:GetCapabilitiesResponse>";
 }
 
-std::string getServices(const xml::Node& call, const ServiceContext& context) {
+std::string getServices(const DeviceState& state, const xml::Node& call,
+                        const ServiceContext& context) {
     const bool withCapabilities = parseBool(call.childText("IncludeCapability")).value_or(false);
     std::string out = "<tds:GetServicesResponse><tds:Service>" + tag("tds:Namespace", ons::kTds) +
                       tag("tds:XAddr", deviceServiceUrl(context.localAddress, context.localPort));
@@ -387,8 +388,10 @@ std::string getServices(const xml::Node& call, const ServiceContext& context) {
         out +=
             "<tds:Capabilities><tds:Capabilities><tds:Network IPFilter=\"false\" "
             "ZeroConfiguration=\"false\" IPVersion6=\"false\" DynDNS=\"false\" NTP=\"0\" "
-            "HostnameFromDHCP=\"false\"/><tds:Security UsernameToken=\"true\" "
-            "HttpDigest=\"true\"/><tds:System DiscoveryResolve=\"false\" DiscoveryBye=\"true\" "
+            "HostnameFromDHCP=\"false\"/><tds:Security UsernameToken=\"" +
+            std::string(boolText(state.device.acceptsUsernameToken)) + "\" HttpDigest=\"" +
+            boolText(state.device.acceptsDigest) +
+            "\"/><tds:System DiscoveryResolve=\"false\" DiscoveryBye=\"true\" "
             "RemoteDiscovery=\"false\" SystemBackup=\"false\" SystemLogging=\"false\" "
             "FirmwareUpgrade=\"false\"/></tds:Capabilities></tds:Capabilities>";
     out += "<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>";
@@ -867,7 +870,7 @@ ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
     else if (name == "GetCapabilities")
         body = getCapabilities(call, context, fault);
     else if (name == "GetServices")
-        body = getServices(call, context);
+        body = getServices(state, call, context);
     else if (name == "GetDeviceInformation")
         body = getDeviceInformation(state);
     else if (name == "GetNetworkInterfaces")
