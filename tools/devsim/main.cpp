@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "onvif/Security.h"
 #include "tools/devsim/EventLoop.h"
 #include "tools/devsim/Options.h"
 #include "tools/devsim/onvif/OnvifRuntime.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     onvifOptions.discoveryDelayMs = options.discoveryDelayMs;
     onvifOptions.rebootMs = options.simulator.rebootMs;
     onvifOptions.seed = options.fleet.seed;
+    // Digest nonces are keyed with this: fresh per run, so that none can be forged.
+    onvifOptions.digestSecret = onvif::base64Encode(onvif::randomBytes(16));
     devsim::onvif::OnvifSimulator onvifSimulator(onvifOptions, std::move(onvifDevices));
     std::optional<devsim::onvif::OnvifRuntime> onvifRuntime;
     if (onvifCount > 0) {
