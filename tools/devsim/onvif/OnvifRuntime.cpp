@@ -110,7 +110,12 @@ bool OnvifRuntime::start() {
     }
     for (const int port : ports)
         if (!ensureServer(port)) return false;
-    perform(actions);
+    if (!perform(actions)) {
+        // One refusal is as good as a thousand: the rest would fail alike.
+        m_err << "devsim: the device addresses cannot be added to " << m_options.interfaceName
+              << " (this needs root or CAP_NET_ADMIN)\n";
+        return false;
+    }
     m_started = true;
     m_discovery = std::thread([this] { discoveryLoop(); });
     return true;
@@ -194,12 +199,16 @@ void OnvifRuntime::wake() {
     [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
 }
 
-void OnvifRuntime::perform(std::vector<OnvifAction>& actions) {
+bool OnvifRuntime::perform(std::vector<OnvifAction>& actions) {
     std::string error;
+    bool added = true;
     for (OnvifAction& action : actions) {
         switch (action.kind) {
             case OnvifAction::Kind::AddAddress:
-                if (!m_addresses.add(action.address, error)) m_err << "devsim: " << error << '\n';
+                if (!m_addresses.add(action.address, error)) {
+                    if (added) m_err << "devsim: " << error << '\n';  // once per batch
+                    added = false;
+                }
                 break;
             case OnvifAction::Kind::RemoveAddress:
                 if (!m_addresses.remove(action.address, error))
@@ -253,6 +262,7 @@ void OnvifRuntime::perform(std::vector<OnvifAction>& actions) {
             }
         }
     }
+    return added;
 }
 
 void OnvifRuntime::discoveryLoop() {

@@ -55,7 +55,8 @@ public:
 
 private:
     void discoveryLoop();
-    void perform(std::vector<OnvifAction>& actions);
+    /// Carries out the actions; false if an address could not be added.
+    bool perform(std::vector<OnvifAction>& actions);
     bool ensureServer(int port);
     void wake();
 
