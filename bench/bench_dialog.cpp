@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/qt/UserPrompts.h"
 #include "scanner/app/qt/DeviceListModel.h"
 #include "scanner/app/qt/DeviceListView.h"
-#include "scanner/app/qt/DialogUnits.h"
+#include "scanner/app/qt/Fonts.h"
 #include "scanner/app/qt/MainDialog.h"
-#include "scanner/app/qt/UserPrompts.h"
 #include "scanner/net/BroadcastSender.h"
 #include "scanner/net/DeviceTable.h"
 #include "scanner/protocol/DeviceCodec.h"
@@ -67,7 +67,7 @@ public:
     void messageBox(const std::string&) override {}
 };
 
-class SilentPrompts final : public app::qt::UserPrompts {
+class SilentPrompts final : public common::qt::UserPrompts {
 public:
     void message(QWidget*, const QString&, const QString&) override {}
     void warning(QWidget*, const QString&, const QString&) override {}

@@ -21,7 +21,7 @@ command -v node >/dev/null || { echo "onvif scale: skipped, node is not installe
 bash "$HERE/../tests/e2e/onvif/npm_clients.sh" "$NPM_CACHE" || { echo "onvif scale: npm clients missing"; exit 1; }
 export NODE_PATH="$NPM_CACHE/node_modules"
 
-source "$HERE/../tests/e2e/netns.sh"
+source "$HERE/../tools/netns/netns.sh"
 netns_setup
 case $? in
   0) ;;

@@ -259,8 +259,8 @@ void MainPresenter::onEnter() {
     // and skipping Exit's clean-up.
 }
 
-void MainPresenter::onSystemCommand(int id) {
-    if ((id & ~0xF) == 16) m_view.showAbout();
+void MainPresenter::onAbout() {
+    m_view.showAbout();
 }
 
 }  // namespace scanner::app

@@ -36,8 +36,8 @@ public:
     void onExit();
     /// Enter pressed in a field: deliberately does nothing.
     void onEnter();
-    /// Window-menu command; (id & ~0xF) == 16 opens the About box.
-    void onSystemCommand(int id);
+    /// The window menu's About command.
+    void onAbout();
 
 private:
     /// Reads name and port from their fields with the fields' limits; shows

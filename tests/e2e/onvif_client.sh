@@ -20,7 +20,7 @@ else
   export NODE_PATH="$NPM_CACHE/node_modules"
 fi
 
-source "$HERE/netns.sh"
+source "$HERE/../../tools/netns/netns.sh"
 netns_setup || exit $?
 work=$NETNS_WORKDIR
 # Two accounts, one password with a space and one with a colon, so that devices differ

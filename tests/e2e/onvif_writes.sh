@@ -12,7 +12,7 @@ command -v node >/dev/null || { echo "SKIP: node is not installed"; exit 77; }
 bash "$HERE/onvif/npm_clients.sh" "$NPM_CACHE" || exit 1
 export NODE_PATH="$NPM_CACHE/node_modules"
 
-source "$HERE/netns.sh"
+source "$HERE/../../tools/netns/netns.sh"
 netns_setup || exit $?
 work=$NETNS_WORKDIR
 printf 'admin:Secr3t pass\n' > "$work/credentials"

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/text/Latin1.h"
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/UiTexts.h"
 #include "scanner/net/BroadcastSender.h"
@@ -18,41 +19,10 @@ namespace scanner::app::cli {
 
 using Clock = std::chrono::steady_clock;
 using common::Ipv4;
+using common::text::latin1ToUtf8;
+using common::text::utf8ToLatin1;
 
 namespace {
-
-/// Device names are 8-bit text; JSON and terminals want UTF-8.
-std::string latin1ToUtf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-/// The reverse, for names typed on the command line: nullopt when the text
-/// is not valid UTF-8 or holds characters an 8-bit name cannot carry.
-std::optional<std::string> utf8ToLatin1(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
-                   (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            out += static_cast<char>(((c & 0x03) << 6) |
-                                     (static_cast<unsigned char>(text[++i]) & 0x3F));
-        } else {
-            return std::nullopt;
-        }
-    }
-    return out;
-}
 
 std::string ipMode(const net::DeviceEntry& e) {
     if (!e.ipModePresent) return {};
@@ -325,13 +295,35 @@ bool isCommandLine(int argc, const char* const* argv) {
     return argc >= 2 && std::string(argv[1]) != "--broadcast";
 }
 
+std::optional<DialogArguments> parseDialogArguments(int argc, const char* const* argv,
+                                                    std::ostream& err) {
+    DialogArguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--broadcast") {
+            err << "brevik: unknown argument '" << argv[i] << "' (see 'brevik --help')\n";
+            return std::nullopt;
+        }
+        if (i + 1 >= argc) {
+            err << "brevik: --broadcast: missing ADDRESS\n";
+            return std::nullopt;
+        }
+        const auto address = common::parseDotted(argv[++i]);
+        if (!address) {
+            err << "brevik: --broadcast: '" << argv[i] << "' is not an IPv4 address\n";
+            return std::nullopt;
+        }
+        arguments.broadcast = *address;
+    }
+    return arguments;
+}
+
 int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     CLI::App app{
         "brevik: finds first-family (port 4022) and second-family (port 4000) IP "
         "cameras and recorders on the local network and changes their network "
         "settings. Without a command it opens the dialog.",
         "brevik"};
-    app.set_version_flag("--version", "brevik 2.5");
+    app.set_version_flag("--version", "brevik " BREVIK_VERSION);
     app.require_subcommand(1);
 
     ScanArguments scan;
@@ -418,7 +410,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         env.out << app.help("", CLI::AppFormatMode::All);
         return kDone;
     } catch (const CLI::CallForVersion& e) {
-        env.out << "brevik 2.5\n";
+        env.out << "brevik " BREVIK_VERSION "\n";
         return kDone;
     } catch (const CLI::ParseError& e) {
         env.err << "brevik: " << e.what() << "\nRun 'brevik --help' for usage.\n";

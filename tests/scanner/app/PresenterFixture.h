@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "FakeMainView.h"
+#include "common/net/FakeSocketLayer.h"
 #include "scanner/app/MainPresenter.h"
 #include "scanner/protocol/DeviceCodec.h"
-#include "tests/support/FakeSocketLayer.h"
-#include "tests/support/RecordingDiagnostics.h"
+#include "tests/scanner/support/RecordingDiagnostics.h"
 
 namespace scanner::app::testing {
 

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
+#include "common/net/FakeSocketLayer.h"
 #include "scanner/net/BroadcastSender.h"
-#include "tests/support/FakeSocketLayer.h"
-#include "tests/support/RecordingDiagnostics.h"
+#include "tests/scanner/support/RecordingDiagnostics.h"
 
 namespace {
 

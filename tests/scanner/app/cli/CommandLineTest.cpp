@@ -8,9 +8,9 @@
 #include <sstream>
 #include <thread>
 
+#include "common/net/FakeSocketLayer.h"
 #include "scanner/app/cli/CommandLine.h"
 #include "scanner/protocol/DeviceCodec.h"
-#include "tests/support/FakeSocketLayer.h"
 
 namespace {
 

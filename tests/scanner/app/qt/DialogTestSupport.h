@@ -10,15 +10,15 @@
 #include <memory>
 #include <vector>
 
+#include "common/net/FakeSocketLayer.h"
+#include "common/qt/UserPrompts.h"
 #include "scanner/app/qt/DeviceListModel.h"
 #include "scanner/app/qt/DeviceListView.h"
 #include "scanner/app/qt/MainDialog.h"
-#include "scanner/app/qt/UserPrompts.h"
 #include "scanner/net/BroadcastSender.h"
 #include "scanner/net/DeviceTable.h"
 #include "scanner/protocol/DeviceCodec.h"
-#include "tests/support/FakeSocketLayer.h"
-#include "tests/support/RecordingDiagnostics.h"
+#include "tests/scanner/support/RecordingDiagnostics.h"
 
 namespace qt_testing {
 
@@ -28,7 +28,7 @@ struct Shown {
     friend bool operator==(const Shown&, const Shown&) = default;
 };
 
-class ScriptedPrompts final : public scanner::app::qt::UserPrompts {
+class ScriptedPrompts final : public common::qt::UserPrompts {
 public:
     void message(QWidget*, const QString& text, const QString& caption) override {
         messages.push_back({text, caption});

@@ -7,8 +7,8 @@
 
 #include <QProcess>
 
+#include "common/qt/Ipv4Edit.h"
 #include "scanner/app/qt/AboutBox.h"
-#include "scanner/app/qt/Ipv4Edit.h"
 #include "tests/scanner/app/qt/DialogTestSupport.h"
 
 namespace {

@@ -4,10 +4,11 @@
 // tests answer from a script and never block or start a browser.
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
-namespace scanner::app::qt {
+namespace common::qt {
 
 class UserPrompts {
 public:
@@ -18,18 +19,25 @@ public:
     virtual void warning(QWidget* owner, const QString& text, const QString& caption) = 0;
     /// OK and Cancel with a question icon; true for OK.
     virtual bool okCancel(QWidget* owner, const QString& text, const QString& caption) = 0;
+    /// The program's own About box.
     virtual void about(QWidget* owner) = 0;
     virtual void openUrl(const QString& url) = 0;
 };
 
-/// The real thing: modal QMessageBoxes, the About box, the default browser.
+/// The real thing: modal QMessageBoxes, the program's About box, the default browser.
 class DesktopPrompts final : public UserPrompts {
 public:
+    /// showAbout puts the program's About box on screen and returns when it is closed.
+    explicit DesktopPrompts(std::function<void(QWidget* owner)> showAbout);
+
     void message(QWidget* owner, const QString& text, const QString& caption) override;
     void warning(QWidget* owner, const QString& text, const QString& caption) override;
     bool okCancel(QWidget* owner, const QString& text, const QString& caption) override;
     void about(QWidget* owner) override;
     void openUrl(const QString& url) override;
+
+private:
+    std::function<void(QWidget*)> m_showAbout;
 };
 
-}  // namespace scanner::app::qt
+}  // namespace common::qt

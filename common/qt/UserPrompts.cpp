@@ -1,12 +1,10 @@
-#include "scanner/app/qt/UserPrompts.h"
+#include "common/qt/UserPrompts.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
 
-#include "scanner/app/qt/AboutBox.h"
-
-namespace scanner::app::qt {
+namespace common::qt {
 
 namespace {
 
@@ -18,6 +16,9 @@ QMessageBox::StandardButton ask(QWidget* owner, QMessageBox::Icon icon, const QS
 }
 
 }  // namespace
+
+DesktopPrompts::DesktopPrompts(std::function<void(QWidget*)> showAbout)
+    : m_showAbout(std::move(showAbout)) {}
 
 void DesktopPrompts::message(QWidget* owner, const QString& text, const QString& caption) {
     ask(owner, QMessageBox::NoIcon, text, caption, QMessageBox::Ok);
@@ -33,8 +34,7 @@ bool DesktopPrompts::okCancel(QWidget* owner, const QString& text, const QString
 }
 
 void DesktopPrompts::about(QWidget* owner) {
-    AboutBox box(owner);
-    box.exec();
+    if (m_showAbout) m_showAbout(owner);
 }
 
 void DesktopPrompts::openUrl(const QString& url) {
@@ -42,4 +42,4 @@ void DesktopPrompts::openUrl(const QString& url) {
     QDesktopServices::openUrl(QUrl(url));
 }
 
-}  // namespace scanner::app::qt
+}  // namespace common::qt

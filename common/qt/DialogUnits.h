@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QSize>
 
-namespace scanner::app::qt {
+namespace common::qt {
 
 class DialogUnits {
 public:
@@ -29,17 +29,4 @@ private:
     int m_charHeight;
 };
 
-/// The font the dialog is laid out with: "Courier", 9 points.
-QFont dialogFont();
-/// "Arial" at the given point size (labels, buttons and address fields at 9,
-/// the help panel at 10).
-QFont arialFont(int pointSize);
-/// The list's font: face "新細明體", a cell height of 16 pixels.
-QFont listFont();
-
-/// Faces to use where the ones the dialog names are missing: a metric twin of
-/// Arial, a Courier, and a Ming-style CJK face for the list. Call once after
-/// the application object exists.
-void installFontSubstitutes();
-
-}  // namespace scanner::app::qt
+}  // namespace common::qt

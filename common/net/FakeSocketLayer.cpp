@@ -1,4 +1,4 @@
-#include "tests/support/FakeSocketLayer.h"
+#include "common/net/FakeSocketLayer.h"
 
 #include <algorithm>
 

@@ -2,17 +2,12 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QThread>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
-#include "scanner/app/qt/Ipv4Edit.h"
-#include "scanner/app/qt/QtDiagnostics.h"
+#include "common/qt/Ipv4Edit.h"
 
 namespace {
 
-using scanner::app::qt::Ipv4Edit;
+using common::qt::Ipv4Edit;
 
 struct TypingCase {
     const char* name;
@@ -92,35 +87,6 @@ TEST(Ipv4Edit, DisabledFieldIsGreyAndTakesNoInput) {
     EXPECT_FALSE(edit.part(3)->isEnabled());
     QTest::keyClick(edit.part(3), '9');
     EXPECT_EQ(edit.address(), (common::Ipv4{10, 0, 0, 1}));
-}
-
-TEST(QtDiagnostics, BoxesFromAnotherThreadShowOnTheGuiThreadAndAreWaitedFor) {
-    std::vector<QString> shown;
-    QThread* shownOn = nullptr;
-    scanner::app::qt::QtDiagnostics diagnostics([&](const QString& text) {
-        shown.push_back(text);
-        shownOn = QThread::currentThread();
-    });
-    std::atomic<bool> returned{false};
-    std::thread receiver([&] {
-        diagnostics.messageBox("ERROR:  10048 bind() failed");
-        returned = true;
-    });
-    // Until the GUI thread runs its events the box is not shown, and the
-    // receive thread waits for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(shown.empty());
-    EXPECT_FALSE(returned.load());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
-    receiver.join();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], QStringLiteral("ERROR:  10048 bind() failed"));
-    EXPECT_EQ(shownOn, qApp->thread());
-
-    // Shutting down releases a thread whose box can no longer be shown.
-    diagnostics.shutdown();
-    std::thread late([&] { diagnostics.messageBox("late"); });
-    late.join();
 }
 
 }  // namespace

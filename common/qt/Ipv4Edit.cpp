@@ -1,11 +1,11 @@
-#include "scanner/app/qt/Ipv4Edit.h"
+#include "common/qt/Ipv4Edit.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpressionValidator>
 
-namespace scanner::app::qt {
+namespace common::qt {
 
 namespace {
 constexpr int kLastPart = 3;
@@ -167,4 +167,4 @@ void Ipv4Edit::layoutParts() {
     }
 }
 
-}  // namespace scanner::app::qt
+}  // namespace common::qt

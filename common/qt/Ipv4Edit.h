@@ -12,7 +12,7 @@
 
 class QLabel;
 
-namespace scanner::app::qt {
+namespace common::qt {
 
 class Ipv4Edit;
 
@@ -63,4 +63,4 @@ private:
     std::array<QLabel*, 3> m_dots{};
 };
 
-}  // namespace scanner::app::qt
+}  // namespace common::qt
