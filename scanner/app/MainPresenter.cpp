@@ -91,8 +91,8 @@ void MainPresenter::clearAndProbe() {
     m_table.clear();
     m_table.clearSelection();
     emptyFields();
-    m_channel.sendPcProbe();
-    m_channel.sendQzProbe();
+    m_channel.sendFirstFamilyProbe();
+    m_channel.sendSecondFamilyProbe();
 }
 
 void MainPresenter::emptyFields() {

@@ -73,7 +73,8 @@ void fillCommonGroups(const ModifyValues& values, net::DeviceEntry& entry, ScanC
 
 }  // namespace
 
-void buildPcEdit(const ModifyValues& values, net::DeviceEntry& entry, ScanCommand& command) {
+void buildFirstFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry,
+                          ScanCommand& command) {
     if (values.ip != entry.ip) {
         command.setAddressFlag(protocol::command::kChangeFlag);
         entry.ip = values.ip;
@@ -94,7 +95,8 @@ void buildPcEdit(const ModifyValues& values, net::DeviceEntry& entry, ScanComman
     command.setMagic(protocol::Family::First);
 }
 
-void buildQzEdit(const ModifyValues& values, net::DeviceEntry& entry, ScanCommand& command) {
+void buildSecondFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry,
+                           ScanCommand& command) {
     command.setAddressFlag(protocol::command::kChangeFlag);
     entry.ip = values.ip;
     entry.mask = values.mask;
@@ -106,11 +108,11 @@ void buildQzEdit(const ModifyValues& values, net::DeviceEntry& entry, ScanComman
 
 protocol::Family buildModify(const ModifyValues& values, net::DeviceEntry& entry,
                              ScanCommand& command) {
-    if (entry.family == static_cast<int>(protocol::Family::Second)) {
-        buildQzEdit(values, entry, command);
+    if (entry.family == protocol::Family::Second) {
+        buildSecondFamilyEdit(values, entry, command);
         return protocol::Family::Second;
     }
-    buildPcEdit(values, entry, command);
+    buildFirstFamilyEdit(values, entry, command);
     return protocol::Family::First;
 }
 

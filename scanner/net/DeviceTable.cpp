@@ -95,7 +95,7 @@ void DeviceTable::removeRow(const DeviceEntry& entry, bool fromBottom) {
 }
 
 void DeviceTable::updateFromStatus(DeviceEntry& entry, const DeviceReply& reply) {
-    entry.family = 1;
+    entry.family = protocol::Family::First;
     entry.ip = reply.ip;
     entry.mac = reply.mac;
     entry.mask = reply.mask;
@@ -181,7 +181,7 @@ bool DeviceTable::applyFirstShortUpdate(const DeviceReply& reply) {
 
 bool DeviceTable::applySecond(const DeviceReply& reply) {
     DeviceEntry entry;
-    entry.family = 2;
+    entry.family = protocol::Family::Second;
     entry.ip = reply.ip;
     entry.mac = reply.mac;
     entry.mask = reply.mask;

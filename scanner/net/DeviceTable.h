@@ -39,7 +39,7 @@ struct DeviceEntry {
     common::Ipv4 dns2{};
     bool dhcpOn = false;
     bool ipModePresent = false;
-    int family = 1;        ///< 1 or 2
+    protocol::Family family = protocol::Family::First;
     std::uint64_t id = 0;  ///< unique for the table's life; identifies the selection
 
     /// The name up to its first zero byte (at most 19 characters).

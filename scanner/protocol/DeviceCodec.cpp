@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 #include "scanner/protocol/DecimalField.h"
 #include "scanner/protocol/ScanCommand.h"
 
@@ -11,16 +12,8 @@ namespace scanner::protocol {
 
 namespace {
 
-template <std::size_t N>
-void put(std::vector<std::uint8_t>& out, std::size_t offset, const std::array<std::uint8_t, N>& v) {
-    std::copy(v.begin(), v.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
-}
-
-void putText(std::vector<std::uint8_t>& out, std::size_t offset, std::string_view text,
-             std::size_t width) {
-    const std::size_t length = std::min(text.size(), width);
-    std::copy_n(text.begin(), length, out.begin() + static_cast<std::ptrdiff_t>(offset));
-}
+using common::putAt;
+using common::putTextAt;
 
 void putPort(std::vector<std::uint8_t>& out, std::size_t offset, int port) {
     writeDecimalField(
@@ -28,10 +21,10 @@ void putPort(std::vector<std::uint8_t>& out, std::size_t offset, int port) {
 }
 
 void putCommon(std::vector<std::uint8_t>& out, const DeviceSettings& device) {
-    put(out, reply::kFirstIp, device.ip);
-    put(out, reply::kFirstMac, device.mac);
-    put(out, reply::kFirstMask, device.mask);
-    put(out, reply::kFirstGateway, device.gateway);
+    putAt(out, reply::kFirstIp, device.ip);
+    putAt(out, reply::kFirstMac, device.mac);
+    putAt(out, reply::kFirstMask, device.mask);
+    putAt(out, reply::kFirstGateway, device.gateway);
 }
 
 }  // namespace
@@ -41,13 +34,13 @@ std::vector<std::uint8_t> encodeFirstFamilyReply(const DeviceSettings& device, R
     length = std::clamp(length, reply::kFirstMinLength, reply::kMaxLength);
     // Built at full size, then cut: fields beyond the length are simply not sent.
     std::vector<std::uint8_t> out(reply::kMaxLength, 0);
-    putText(out, reply::kFirstMagic, reply::kFirstMagicText, reply::kFirstMagicText.size());
+    putTextAt(out, reply::kFirstMagic, reply::kFirstMagicText, reply::kFirstMagicText.size());
     out[reply::kFirstKind] = kind == ReplyKind::Status ? 0 : 1;
     putCommon(out, device);
-    putText(out, reply::kFirstName, device.name, reply::kFirstNameWidth);
+    putTextAt(out, reply::kFirstName, device.name, reply::kFirstNameWidth);
     putPort(out, reply::kFirstPort, device.httpPort);
-    put(out, reply::kFirstDns1, device.dns1);
-    put(out, reply::kFirstDns2, device.dns2);
+    putAt(out, reply::kFirstDns1, device.dns1);
+    putAt(out, reply::kFirstDns2, device.dns2);
     out[reply::kFirstIpMode] = device.dhcp ? 1 : 0;
     out.resize(length);
     return out;
@@ -57,12 +50,12 @@ std::vector<std::uint8_t> encodeSecondFamilyReply(const DeviceSettings& device, 
                                                   std::optional<std::uint8_t> ipModeByte) {
     length = std::clamp(length, reply::kSecondMinLength, reply::kMaxLength);
     std::vector<std::uint8_t> out(length, 0);
-    putText(out, reply::kSecondMagic, reply::kSecondMagicText, reply::kSecondMagicText.size());
+    putTextAt(out, reply::kSecondMagic, reply::kSecondMagicText, reply::kSecondMagicText.size());
     putCommon(out, device);
-    putText(out, reply::kSecondName, device.name, reply::kSecondNameWidth);
+    putTextAt(out, reply::kSecondName, device.name, reply::kSecondNameWidth);
     putPort(out, reply::kSecondPort, device.httpPort);
     out[reply::kSecondIpMode] =
-        ipModeByte.value_or(device.dhcp ? reply::kSecondDhcp : reply::kSecondStatic);
+        ipModeByte.value_or(device.dhcp ? kSecondFamilyDhcpMode : kSecondFamilyStaticMode);
     return out;
 }
 
@@ -107,7 +100,7 @@ std::optional<ReceivedCommand> decodeCommand(Family family, std::span<const std:
         out.ipModeDhcp = byteAt(kIpModeDhcp) == 1;
     } else {
         out.secondIpModeByte = byteAt(kSecondIpMode);
-        out.ipModeDhcp = out.secondIpModeByte == kSecondFamilyDhcp;
+        out.ipModeDhcp = out.secondIpModeByte == kSecondFamilyDhcpMode;
     }
     if (!reader.ok()) return std::nullopt;
     return out;
@@ -129,8 +122,8 @@ bool applyCommand(const ReceivedCommand& c, DeviceSettings& device) {
         device.dns2 = c.dns2;
     }
     if (second) {
-        if (c.secondIpModeByte == command::kSecondFamilyDhcp) device.dhcp = true;
-        if (c.secondIpModeByte == command::kSecondFamilyStatic) device.dhcp = false;
+        if (c.secondIpModeByte == kSecondFamilyDhcpMode) device.dhcp = true;
+        if (c.secondIpModeByte == kSecondFamilyStaticMode) device.dhcp = false;
     } else if (c.ipModeFlag == kChangeFlag) {
         device.dhcp = c.ipModeDhcp;
     }

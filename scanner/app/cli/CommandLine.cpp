@@ -162,12 +162,13 @@ std::optional<net::DeviceEntry> waitForDevice(net::DeviceTable& table, const com
 }
 
 /// Whether the device now reports what was asked for.
-bool reportsValues(const net::DeviceEntry& e, const ModifyValues& wanted, int family) {
+bool reportsValues(const net::DeviceEntry& e, const ModifyValues& wanted, protocol::Family family) {
     // A device on DHCP takes its address group from the server, not from us.
     if (!wanted.dhcp && (e.ip != wanted.ip || e.mask != wanted.mask || e.gateway != wanted.gateway))
         return false;
     if (!sameName(wanted.name, e) || e.httpPort != wanted.httpPort) return false;
-    if (family == 1 && e.dnsPresent && (e.dns1 != wanted.dns1 || e.dns2 != wanted.dns2))
+    if (family == protocol::Family::First && e.dnsPresent &&
+        (e.dns1 != wanted.dns1 || e.dns2 != wanted.dns2))
         return false;
     if (e.ipModePresent && e.dhcpOn != wanted.dhcp) return false;
     return true;
@@ -192,7 +193,7 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
         return kRefused;
     }
     net::DeviceEntry entry = *found;
-    if (entry.family == 2 && (args.dns1 || args.dns2)) {
+    if (entry.family == protocol::Family::Second && (args.dns1 || args.dns2)) {
         env.err
             << "--dns1/--dns2: this device (second family, port 4000) does not take DNS servers.\n";
         return kRefused;
@@ -227,8 +228,8 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
         return kDone;
     }
 
-    env.out << "Changing " << common::formatMacColon(entry.mac) << " (family " << entry.family
-            << "):\n";
+    env.out << "Changing " << common::formatMacColon(entry.mac) << " (family "
+            << protocol::familyNumber(entry.family) << "):\n";
     const ModifyValues before = valuesOf(entry);
     printChange(env.out, "ip", common::formatDotted(before.ip), common::formatDotted(values.ip));
     printChange(env.out, "mask", common::formatDotted(before.mask),
@@ -359,7 +360,9 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->check(dottedAddress());
     setCommand->add_option("--dns2", set.dns2, "New DNS 2 (first family only)")
         ->check(dottedAddress());
-    setCommand->add_option("--name", set.name, "New device name, at most 18 characters")
+    setCommand
+        ->add_option("--name", set.name,
+                     "New device name, at most " + std::to_string(kMaxNameLength) + " characters")
         ->transform(CLI::Validator(
             [](std::string& value) -> std::string {
                 // Devices keep names as 8-bit text: what is typed (UTF-8) is
@@ -369,7 +372,8 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
                     return "name '" + value +
                            "' has characters a device name cannot hold (Latin-1 only)";
                 if (name->size() > kMaxNameLength)
-                    return "name '" + value + "' is longer than 18 characters";
+                    return "name '" + value + "' is longer than " + std::to_string(kMaxNameLength) +
+                           " characters";
                 value = *name;
                 return {};
             },
@@ -425,7 +429,7 @@ std::string formatJson(const std::vector<net::DeviceEntry>& entries) {
     auto array = nlohmann::ordered_json::array();
     for (const auto& e : entries) {
         nlohmann::ordered_json device;
-        device["family"] = e.family;
+        device["family"] = protocol::familyNumber(e.family);
         device["mac"] = common::formatMacColon(e.mac);
         device["ip"] = common::formatDotted(e.ip);
         device["mask"] = common::formatDotted(e.mask);
@@ -452,10 +456,10 @@ std::string formatCsv(const std::vector<net::DeviceEntry>& entries) {
     for (const auto& e : entries) {
         const std::string dns =
             e.dnsPresent ? common::formatDotted(e.dns1) + " " + common::formatDotted(e.dns2) : "";
-        out << e.family << ',' << common::formatMacColon(e.mac) << ',' << common::formatDotted(e.ip)
-            << ',' << common::formatDotted(e.mask) << ',' << common::formatDotted(e.gateway) << ','
-            << csvField(latin1ToUtf8(e.nameText())) << ',' << e.httpPort << ',' << dns << ','
-            << ipMode(e) << "\r\n";
+        out << protocol::familyNumber(e.family) << ',' << common::formatMacColon(e.mac) << ','
+            << common::formatDotted(e.ip) << ',' << common::formatDotted(e.mask) << ','
+            << common::formatDotted(e.gateway) << ',' << csvField(latin1ToUtf8(e.nameText())) << ','
+            << e.httpPort << ',' << dns << ',' << ipMode(e) << "\r\n";
     }
     return out.str();
 }
@@ -468,11 +472,11 @@ std::string formatTable(const std::vector<net::DeviceEntry>& entries) {
         << "DNS\n";
     for (const auto& e : entries) {
         const std::string mode = ipMode(e);
-        out << std::setw(3) << e.family << std::setw(19) << common::formatMacColon(e.mac)
-            << std::setw(16) << common::formatDotted(e.ip) << std::setw(16)
-            << common::formatDotted(e.mask) << std::setw(16) << common::formatDotted(e.gateway)
-            << std::setw(20) << latin1ToUtf8(e.nameText()) << std::setw(6) << e.httpPort
-            << std::setw(8) << (mode.empty() ? "-" : mode)
+        out << std::setw(3) << protocol::familyNumber(e.family) << std::setw(19)
+            << common::formatMacColon(e.mac) << std::setw(16) << common::formatDotted(e.ip)
+            << std::setw(16) << common::formatDotted(e.mask) << std::setw(16)
+            << common::formatDotted(e.gateway) << std::setw(20) << latin1ToUtf8(e.nameText())
+            << std::setw(6) << e.httpPort << std::setw(8) << (mode.empty() ? "-" : mode)
             << (e.dnsPresent ? common::formatDotted(e.dns1) + " " + common::formatDotted(e.dns2)
                              : "-")
             << '\n';

@@ -16,6 +16,7 @@
 #include "common/qt/EightBitText.h"
 #include "common/qt/Ipv4Edit.h"
 #include "common/qt/UserPrompts.h"
+#include "scanner/app/ModifyLogic.h"
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/qt/AboutBox.h"
 #include "scanner/app/qt/DeviceListModel.h"
@@ -60,8 +61,6 @@ using common::qt::fromEightBit;
 using common::qt::Ipv4Edit;
 using common::qt::toEightBit;
 using common::qt::UserPrompts;
-
-constexpr int kNameLimit = 18;
 
 QLabel* makeLabel(QWidget* parent, const QRect& rect) {
     auto* label = new QLabel(parent);
@@ -183,7 +182,7 @@ void MainDialog::createControls() {
 
     m_nameLabel = makeLabel(this, units.rect(12, 253, 47, 8));
     m_name = makeEdit(this, units.rect(60, 250, 79, 14));
-    m_name->setMaxLength(kNameLimit);
+    m_name->setMaxLength(static_cast<int>(kMaxNameLength));
     m_maskLabel = makeLabel(this, units.rect(142, 253, 44, 8));
     m_mask = new Ipv4Edit(this);
     m_mask->setGeometry(units.rect(189, 250, 71, 14));

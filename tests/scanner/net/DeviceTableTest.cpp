@@ -107,7 +107,7 @@ TEST_F(DeviceTableFirstFamily, NewDevicesGetRowsNumberedInArrivalOrder) {
     const auto entries = table.entries();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[2].sequenceIndex, 2);
-    EXPECT_EQ(entries[2].family, 1);
+    EXPECT_EQ(entries[2].family, Family::First);
     EXPECT_EQ(entries[2].nameText(), "Cam-30");
     EXPECT_EQ(entries[2].gateway, (common::Ipv4{192, 168, 1, 254}));
     EXPECT_EQ(entries[2].httpPort, 8080);
@@ -310,7 +310,7 @@ TEST_F(DeviceTableSecondFamily, EveryReplyReplacesTheEntryAndMovesItsRowToTheBot
     EXPECT_EQ(entries[1].mac, nvr(1).mac);  // appended at the end of the table
     EXPECT_EQ(entries[1].sequenceIndex, 0);
     EXPECT_NE(entries[1].id, firstId);  // a new entry
-    EXPECT_EQ(entries[1].family, 2);
+    EXPECT_EQ(entries[1].family, Family::Second);
     EXPECT_FALSE(entries[1].dnsPresent);
     EXPECT_TRUE(entries[1].ipModePresent);
     EXPECT_TRUE(entries[1].dhcpOn);
@@ -351,12 +351,12 @@ TEST_F(DeviceTableSecondFamily, DeviceAnsweringInBothFamiliesKeepsOneEntry) {
     status(cam(2));
     second(asSecond);
     EXPECT_EQ(table.size(), 2u);
-    EXPECT_EQ(entryOf(cam(1).mac).family, 2);
+    EXPECT_EQ(entryOf(cam(1).mac).family, Family::Second);
     EXPECT_EQ(rowSummary(), (Lines{"2 Cam-2", "1 Dual"}));
 
     status(cam(1));  // updated in place, back to the first family
     EXPECT_EQ(table.size(), 2u);
-    EXPECT_EQ(entryOf(cam(1).mac).family, 1);
+    EXPECT_EQ(entryOf(cam(1).mac).family, Family::First);
     EXPECT_EQ(rowSummary(), (Lines{"2 Cam-2", "1 Cam-1"}));
 }
 
