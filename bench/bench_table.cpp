@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "scanner/net/DeviceTable.h"
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceSide.h"
 
 namespace {
 

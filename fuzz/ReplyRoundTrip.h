@@ -16,7 +16,7 @@
 #include <span>
 #include <string>
 
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceSide.h"
 #include "scanner/protocol/DeviceReply.h"
 
 namespace fuzz_checks {

@@ -13,7 +13,7 @@
 #include "scanner/app/qt/Fonts.h"
 #include "scanner/app/qt/MainDialog.h"
 #include "scanner/app/qt/QtDiagnostics.h"
-#include "scanner/net/ReceiveEngine.h"
+#include "scanner/net/Scanner.h"
 
 namespace scanner::app::qt {
 
@@ -25,17 +25,15 @@ int runDialog(int& argc, char** argv, const DialogOptions& options) {
     common::net::PosixSocketLayer sockets;
     common::qt::QtDispatcher gui(application);
     QtDiagnostics diagnostics(gui);
-    net::BroadcastSender sender(sockets, diagnostics, options.broadcast);
-    net::CommandChannel channel(sender);
-    net::DeviceTable table;
-    net::ReceiveEngine engine(sockets, diagnostics, channel, table);
+    net::Scanner scanner(sockets, diagnostics, options.broadcast);
+    net::ReceiveEngine& engine = scanner.engine;
     common::qt::DesktopPrompts prompts([](QWidget* owner) {
         AboutBox box(owner);
         box.exec();
     });
     {
         MainDialog dialog(
-            table, channel,
+            scanner.table, scanner.channel,
             [&engine] {
                 // After a set-up failure the receive thread ends the process while the GUI
                 // thread still runs: no static destructors may race it, so _Exit, after

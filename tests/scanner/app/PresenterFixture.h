@@ -10,7 +10,7 @@
 #include "FakeMainView.h"
 #include "common/net/FakeSocketLayer.h"
 #include "scanner/app/MainPresenter.h"
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceSide.h"
 #include "tests/scanner/support/RecordingDiagnostics.h"
 
 namespace scanner::app::testing {

@@ -7,7 +7,7 @@
 
 #include "common/net/FakeSocketLayer.h"
 #include "scanner/net/ReceiveEngine.h"
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceSide.h"
 #include "tests/scanner/support/RecordingDiagnostics.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceSide.h"
 #include "scanner/protocol/DeviceReply.h"
 #include "scanner/protocol/ScanCommand.h"
 

@@ -10,7 +10,7 @@
 
 #include "common/net/FakeSocketLayer.h"
 #include "scanner/app/cli/CommandLine.h"
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceSide.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "scanner/app/qt/MainDialog.h"
 #include "scanner/net/BroadcastSender.h"
 #include "scanner/net/DeviceTable.h"
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceSide.h"
 #include "tests/scanner/support/RecordingDiagnostics.h"
 
 namespace qt_testing {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceSide.h"
 #include "scanner/protocol/ScanCommand.h"
 
 namespace {

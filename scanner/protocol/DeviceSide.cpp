@@ -1,4 +1,4 @@
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceSide.h"
 
 #include <algorithm>
 #include <cstring>
