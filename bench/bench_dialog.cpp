@@ -28,6 +28,7 @@
 #include "scanner/app/qt/MainDialog.h"
 #include "scanner/net/BroadcastSender.h"
 #include "scanner/net/DeviceTable.h"
+#include "scanner/net/ReceiveEngine.h"
 #include "scanner/protocol/DeviceSide.h"
 
 namespace {
@@ -122,9 +123,11 @@ std::vector<std::vector<std::uint8_t>> replies() {
 void hear(net::DeviceTable& table, const std::vector<std::uint8_t>& bytes) {
     // Family by magic: first-family replies start with "DARuv".
     if (bytes[0] == 'D')
-        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
+                                      static_cast<int>(bytes.size()));
     else
-        table.handleSecondFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
+                                      static_cast<int>(bytes.size()));
 }
 
 void report(const char* what, double value, const char* unit, double target) {

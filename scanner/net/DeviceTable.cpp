@@ -29,14 +29,6 @@ void DeviceTable::setRowsListener(Listener listener) {
     m_listener = std::move(listener);
 }
 
-void DeviceTable::handleFirstFamily(std::span<const std::uint8_t> buffer, int length) {
-    if (auto reply = protocol::decodeFirstFamily(buffer, length)) apply(*reply);
-}
-
-void DeviceTable::handleSecondFamily(std::span<const std::uint8_t> buffer, int length) {
-    if (auto reply = protocol::decodeSecondFamily(buffer, length)) apply(*reply);
-}
-
 bool DeviceTable::apply(const DeviceReply& reply) {
     bool changed = false;
     {

@@ -47,15 +47,9 @@ struct DeviceEntry {
     void setName(std::string_view text, std::size_t width);
 };
 
-/// Receives the datagrams of the two ports.
-class DatagramHandler {
-public:
-    virtual ~DatagramHandler() = default;
-    virtual void handleFirstFamily(std::span<const std::uint8_t> buffer, int length) = 0;
-    virtual void handleSecondFamily(std::span<const std::uint8_t> buffer, int length) = 0;
-};
-
-class DeviceTable final : public DatagramHandler {
+/// The devices heard so far and the list's rows; decoded replies come in
+/// through apply() (the receive engine decodes them).
+class DeviceTable final {
 public:
     using Listener = std::function<void()>;
 
@@ -67,8 +61,6 @@ public:
     void setRowsListener(Listener listener);
 
     // Receive side.
-    void handleFirstFamily(std::span<const std::uint8_t> buffer, int length) override;
-    void handleSecondFamily(std::span<const std::uint8_t> buffer, int length) override;
     /// Applies one decoded reply; true when the rows changed.
     bool apply(const protocol::DeviceReply& reply);
 

@@ -22,6 +22,7 @@
 #include "scanner/app/qt/MainDialog.h"
 #include "scanner/net/BroadcastSender.h"
 #include "scanner/net/DeviceTable.h"
+#include "scanner/net/ReceiveEngine.h"
 #include "scanner/protocol/DeviceSide.h"
 
 namespace {
@@ -48,10 +49,12 @@ void hear(scanner::net::DeviceTable& table, const DeviceSettings& settings) {
     if (settings.family == Family::First) {
         const auto bytes = scanner::protocol::encodeFirstFamilyReply(
             settings, scanner::protocol::ReplyKind::Status);
-        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
+                                      static_cast<int>(bytes.size()));
     } else {
         const auto bytes = scanner::protocol::encodeSecondFamilyReply(settings);
-        table.handleSecondFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
+                                      static_cast<int>(bytes.size()));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "FakeMainView.h"
 #include "common/net/FakeSocketLayer.h"
 #include "scanner/app/MainPresenter.h"
+#include "scanner/net/ReceiveEngine.h"
 #include "scanner/protocol/DeviceSide.h"
 #include "tests/scanner/support/RecordingDiagnostics.h"
 
@@ -58,12 +59,14 @@ protected:
     void feedFirst(const DeviceSettings& device, std::size_t length = 70) {
         const auto bytes =
             protocol::encodeFirstFamilyReply(device, protocol::ReplyKind::Status, length);
-        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
+                                      static_cast<int>(bytes.size()));
     }
     void feedSecond(const DeviceSettings& device, std::size_t length = 62,
                     std::optional<std::uint8_t> ipModeByte = {}) {
         const auto bytes = protocol::encodeSecondFamilyReply(device, length, ipModeByte);
-        table.handleSecondFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
+                                      static_cast<int>(bytes.size()));
     }
     void click(int number) { presenter.onListClick(std::to_string(number)); }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "scanner/net/DeviceTable.h"
+#include "scanner/net/ReceiveEngine.h"
 #include "scanner/protocol/DeviceSide.h"
 
 namespace {
@@ -58,16 +59,19 @@ protected:
 
     void status(const DeviceSettings& d, std::size_t length = 70) {
         const Bytes bytes = scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, length);
-        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
+                                      static_cast<int>(bytes.size()));
     }
     void shortUpdate(const DeviceSettings& d) {
         const Bytes bytes =
             scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::ShortUpdate, 50);
-        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
+                                      static_cast<int>(bytes.size()));
     }
     void second(const DeviceSettings& d) {
         const Bytes bytes = scanner::protocol::encodeSecondFamilyReply(d, 62);
-        table.handleSecondFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
+                                      static_cast<int>(bytes.size()));
     }
 
     std::vector<RowTexts> rows() {
@@ -183,7 +187,7 @@ TEST_F(DeviceTableFirstFamily, BytesAfterTheNameInItsFieldForceARedraw) {
     status(cam(2));
     Bytes bytes = scanner::protocol::encodeFirstFamilyReply(cam(1), ReplyKind::Status, 70);
     bytes[32 + 10] = 'x';  // "Cam-1", zero, then a stray byte inside the 18-byte field
-    table.handleFirstFamily(bytes, 70);
+    scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes, 70);
     EXPECT_EQ(rowSummary(), (Lines{"2 Cam-2", "1 Cam-1"}));
     EXPECT_EQ(entryOf(cam(1).mac).nameText(), "Cam-1");
 }
@@ -244,9 +248,9 @@ TEST_F(DeviceTableFirstFamily, MalformedDatagramsChangeNothing) {
     status(cam(1));
     Bytes probe = scanner::protocol::encodeFirstFamilyReply(cam(2), ReplyKind::Status, 70);
     probe[5] = 7;
-    table.handleFirstFamily(probe, 70);
-    table.handleFirstFamily(probe, -1);
-    table.handleSecondFamily(probe, 70);
+    scanner::net::deliverDatagram(table, scanner::protocol::Family::First, probe, 70);
+    scanner::net::deliverDatagram(table, scanner::protocol::Family::First, probe, -1);
+    scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, probe, 70);
     EXPECT_EQ(table.size(), 1u);
     EXPECT_EQ(notifications, 1);
 }
@@ -513,7 +517,7 @@ TEST(ThreadedDeviceTable, BusyMarkIsSetWhileAKnownDeviceIsRedrawn) {
     for (std::uint8_t id = 1; id <= 50; ++id) {
         const Bytes bytes =
             scanner::protocol::encodeFirstFamilyReply(cam(id), ReplyKind::Status, 70);
-        table.handleFirstFamily(bytes, 70);
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes, 70);
     }
     std::atomic<bool> seen{false};
     std::atomic<bool> done{false};
@@ -528,7 +532,7 @@ TEST(ThreadedDeviceTable, BusyMarkIsSetWhileAKnownDeviceIsRedrawn) {
         DeviceSettings d = cam(25);
         d.ip[3] = static_cast<std::uint8_t>(100 + i % 2);
         const Bytes bytes = scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, 70);
-        table.handleFirstFamily(bytes, 70);
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes, 70);
         clearAfterEach = clearAfterEach && table.busyMark().load() == 0;
     }
     done.store(true);

@@ -17,6 +17,7 @@
 #include "scanner/app/qt/MainDialog.h"
 #include "scanner/net/BroadcastSender.h"
 #include "scanner/net/DeviceTable.h"
+#include "scanner/net/ReceiveEngine.h"
 #include "scanner/protocol/DeviceSide.h"
 #include "tests/scanner/support/RecordingDiagnostics.h"
 
@@ -75,10 +76,12 @@ inline void hear(scanner::net::DeviceTable& table,
     if (settings.family == Family::First) {
         const auto bytes = scanner::protocol::encodeFirstFamilyReply(
             settings, scanner::protocol::ReplyKind::Status);
-        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
+                                      static_cast<int>(bytes.size()));
     } else {
         const auto bytes = scanner::protocol::encodeSecondFamilyReply(settings);
-        table.handleSecondFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
+                                      static_cast<int>(bytes.size()));
     }
 }
 
