@@ -4,7 +4,7 @@
 #include <optional>
 #include <ostream>
 
-#include "common/text/Latin1.h"
+#include "common/text/Utf8.h"
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/cli/Commands.h"
 

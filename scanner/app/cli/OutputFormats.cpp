@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "common/text/Latin1.h"
+#include "common/text/Utf8.h"
 #include "scanner/app/cli/CommandLine.h"
 
 namespace scanner::app::cli {

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <thread>
 
-#include "common/text/Latin1.h"
+#include "common/text/Utf8.h"
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/Commands.h"

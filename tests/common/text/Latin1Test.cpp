@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/text/Latin1.h"
+#include "common/text/Utf8.h"
 
 namespace {
 
