@@ -13,6 +13,7 @@
 #include "scanner/net/ReceiveEngine.h"
 #include "scanner/protocol/DeviceSide.h"
 #include "tests/scanner/support/RecordingDiagnostics.h"
+#include "tests/scanner/support/SampleDevices.h"
 
 namespace scanner::app::testing {
 
@@ -21,31 +22,18 @@ using protocol::DeviceSettings;
 using protocol::Family;
 
 inline DeviceSettings firstFamilyCamera() {
-    DeviceSettings d;
-    d.family = Family::First;
-    d.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-    d.ip = {192, 168, 1, 20};
-    d.mask = {255, 255, 255, 0};
-    d.gateway = {192, 168, 1, 1};
-    d.name = "CAM-01";
-    d.httpPort = 80;
-    d.dns1 = {8, 8, 8, 8};
-    d.dns2 = {8, 8, 4, 4};
-    d.dhcp = false;
-    return d;
+    return testing_support::SampleDevice(Family::First).dns({8, 8, 8, 8}, {8, 8, 4, 4});
 }
 
 inline DeviceSettings secondFamilyRecorder() {
-    DeviceSettings d;
-    d.family = Family::Second;
-    d.mac = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-    d.ip = {10, 0, 0, 5};
-    d.mask = {255, 0, 0, 0};
-    d.gateway = {10, 0, 0, 1};
-    d.name = "QZ-NVR";
-    d.httpPort = 81;
-    d.dhcp = true;
-    return d;
+    return testing_support::SampleDevice(Family::Second)
+        .mac({0x00, 0x11, 0x22, 0x33, 0x44, 0x55})
+        .ip({10, 0, 0, 5})
+        .mask({255, 0, 0, 0})
+        .gateway({10, 0, 0, 1})
+        .name("QZ-NVR")
+        .port(81)
+        .dhcp(true);
 }
 
 class PresenterFixture : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "scanner/net/DeviceTable.h"
 #include "scanner/net/ReceiveEngine.h"
 #include "scanner/protocol/DeviceSide.h"
+#include "tests/scanner/support/SampleDevices.h"
 
 namespace {
 
@@ -28,27 +29,25 @@ using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
 DeviceSettings cam(std::uint8_t id) {
-    DeviceSettings d;
-    d.family = Family::First;
-    d.mac = {0x00, 0x1a, 0x2b, 0x00, 0x00, id};
-    d.ip = {192, 168, 1, id};
-    d.mask = {255, 255, 255, 0};
-    d.gateway = {192, 168, 1, 254};
-    d.name = "Cam-" + std::to_string(id);
-    d.httpPort = 8080;
-    d.dns1 = {8, 8, 8, 8};
-    d.dns2 = {8, 8, 4, 4};
-    d.dhcp = true;
-    return d;
+    return testing_support::SampleDevice(Family::First)
+        .mac({0x00, 0x1a, 0x2b, 0x00, 0x00, id})
+        .ip({192, 168, 1, id})
+        .gateway({192, 168, 1, 254})
+        .name("Cam-" + std::to_string(id))
+        .port(8080)
+        .dns({8, 8, 8, 8}, {8, 8, 4, 4})
+        .dhcp(true);
 }
 
 DeviceSettings nvr(std::uint8_t id) {
-    DeviceSettings d = cam(id);
-    d.family = Family::Second;
-    d.mac = {0x00, 0x2b, 0x3c, 0x00, 0x00, id};
-    d.ip = {10, 0, 0, id};
-    d.name = "NVR-" + std::to_string(id);
-    return d;
+    return testing_support::SampleDevice(Family::Second)
+        .mac({0x00, 0x2b, 0x3c, 0x00, 0x00, id})
+        .ip({10, 0, 0, id})
+        .gateway({192, 168, 1, 254})
+        .name("NVR-" + std::to_string(id))
+        .port(8080)
+        .dns({8, 8, 8, 8}, {8, 8, 4, 4})
+        .dhcp(true);
 }
 
 class DeviceTableTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include "scanner/protocol/DeviceSide.h"
 #include "scanner/protocol/ScanCommand.h"
+#include "tests/scanner/support/SampleDevices.h"
 
 namespace {
 
@@ -14,18 +15,10 @@ using Bytes = std::vector<std::uint8_t>;
 const common::Mac kMac{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
 
 DeviceSettings device(Family family) {
-    DeviceSettings d;
-    d.family = family;
-    d.mac = kMac;
-    d.ip = {192, 168, 1, 20};
-    d.mask = {255, 255, 255, 0};
-    d.gateway = {192, 168, 1, 1};
-    d.name = "Old name";
-    d.httpPort = 80;
-    d.dns1 = {1, 1, 1, 1};
-    d.dns2 = {1, 0, 0, 1};
-    d.dhcp = false;
-    return d;
+    return testing_support::SampleDevice(family)
+        .mac(kMac)
+        .name("Old name")
+        .dns({1, 1, 1, 1}, {1, 0, 0, 1});
 }
 
 Bytes datagramOf(const ScanCommand& command, Family family) {

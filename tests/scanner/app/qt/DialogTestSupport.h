@@ -20,6 +20,7 @@
 #include "scanner/net/ReceiveEngine.h"
 #include "scanner/protocol/DeviceSide.h"
 #include "tests/scanner/support/RecordingDiagnostics.h"
+#include "tests/scanner/support/SampleDevices.h"
 
 namespace qt_testing {
 
@@ -58,15 +59,10 @@ public:
 inline scanner::protocol::DeviceSettings device(
     std::uint8_t n, std::string name,
     scanner::protocol::Family family = scanner::protocol::Family::First) {
-    scanner::protocol::DeviceSettings settings;
-    settings.family = family;
-    settings.mac = {0x00, 0x1a, 0x2b, 0x00, static_cast<std::uint8_t>(n >> 8), n};
-    settings.ip = {192, 168, 1, n};
-    settings.mask = {255, 255, 255, 0};
-    settings.gateway = {192, 168, 1, 1};
-    settings.name = std::move(name);
-    settings.httpPort = 80;
-    return settings;
+    return testing_support::SampleDevice(family)
+        .mac({0x00, 0x1a, 0x2b, 0x00, static_cast<std::uint8_t>(n >> 8), n})
+        .ip({192, 168, 1, n})
+        .name(std::move(name));
 }
 
 /// Hands a device's reply to the table as the receive thread would.
