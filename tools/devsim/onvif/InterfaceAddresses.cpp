@@ -80,7 +80,9 @@ int InterfaceAddresses::request(int type, int flags, const common::Ipv4& address
              h = NLMSG_NEXT(h, length)) {
             if (h->nlmsg_seq != m_sequence) continue;
             if (h->nlmsg_type == NLMSG_ERROR) {
-                const auto* e = static_cast<const nlmsgerr*>(NLMSG_DATA(h));
+                // NLMSG_DATA spelled out: the macro's own C cast trips -Wold-style-cast.
+                const auto* e = reinterpret_cast<const nlmsgerr*>(reinterpret_cast<const char*>(h) +
+                                                                  NLMSG_ALIGN(sizeof(nlmsghdr)));
                 return -e->error;
             }
         }
