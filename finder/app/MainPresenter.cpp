@@ -1,0 +1,110 @@
+#include "finder/app/MainPresenter.h"
+
+#include "finder/app/MainTexts.h"
+
+namespace finder::app {
+
+namespace {
+constexpr int kSearchDurationMs = 8000;
+}
+
+MainPresenter::MainPresenter(MainView& view, setup::ProgressView& progressView,
+                             SearchLibrary& library, setup::SetupLauncher& setup)
+    : m_view(view), m_progress(progressView), m_library(library), m_setup(setup) {}
+
+MainPresenter::~MainPresenter() = default;
+
+void MainPresenter::onInitDialog() {
+    m_view.setEnabled(Button::Search, true);
+    setRowButtons(false);
+}
+
+void MainPresenter::onPaint(bool minimized) {
+    if (minimized || m_firstPaintDone) return;
+    m_firstPaintDone = true;
+    startSearch();
+}
+
+void MainPresenter::onSearch() { startSearch(); }
+
+void MainPresenter::StatusCallBack() { startSearch(); }
+
+void MainPresenter::startSearch() {
+    if (m_closed || m_searching) return;
+    m_view.setEnabled(Button::Search, false);
+    setRowButtons(false);
+    m_view.deleteAllRows();
+    m_library.setDuration(kSearchDurationMs);
+    m_progress.begin();
+    m_searching = true;
+    std::weak_ptr<int> alive = m_alive;
+    const bool started = m_library.search([this, alive] {
+        if (!alive.expired()) onSearchDone();
+    });
+    if (started) {
+        m_progress.run();
+        return;
+    }
+    m_searching = false;
+    m_view.showError(texts::kSearchNotStarted, texts::kErrorCaption);
+    m_view.setEnabled(Button::Search, true);
+}
+
+void MainPresenter::onSearchDone() {
+    // After Exit was confirmed the library is released and the window is going.
+    if (m_closed || !m_searching) return;
+    m_searching = false;
+    m_progress.complete();
+    refreshDeviceList();
+    m_view.setEnabled(Button::Search, true);
+}
+
+void MainPresenter::refreshDeviceList() {
+    m_rows.rebuild(m_library.results());
+    for (std::size_t row = 0; row < m_rows.size(); ++row) m_view.addRow(m_rows.texts(row));
+}
+
+void MainPresenter::setRowButtons(bool enabled) {
+    m_view.setEnabled(Button::Setup, enabled);
+    m_view.setEnabled(Button::Connect, enabled);
+}
+
+std::optional<std::size_t> MainPresenter::selectedEntry() const {
+    const auto row = m_view.selectedRow();
+    if (!row || *row >= m_rows.size()) return std::nullopt;
+    return row;
+}
+
+void MainPresenter::onListClick() { setRowButtons(selectedEntry().has_value()); }
+
+void MainPresenter::onListDoubleClick() {
+    const auto row = selectedEntry();
+    if (row) m_view.openUrl(webPageUrl(m_rows.at(*row)));
+    setRowButtons(row.has_value());
+}
+
+void MainPresenter::onHeaderClick(int column) {
+    m_rows.clickHeader(column);
+    m_view.deleteAllRows();
+    refreshDeviceList();
+}
+
+void MainPresenter::onConnect() {
+    if (const auto row = selectedEntry()) m_view.openUrl(webPageUrl(m_rows.at(*row)));
+}
+
+void MainPresenter::onSetup() {
+    if (const auto row = selectedEntry()) m_setup.doModalForDevice(m_rows.at(*row), *this);
+}
+
+void MainPresenter::onAbout() { m_view.showAbout(); }
+
+void MainPresenter::onExit() {
+    if (m_closed) return;
+    if (!m_view.askOkCancel(texts::kExitQuestion, texts::kMessageCaption)) return;
+    m_closed = true;
+    m_library.destroy();
+    m_view.close();
+}
+
+}  // namespace finder::app
