@@ -13,8 +13,10 @@ namespace {
 std::string key(const kovra::RecordFields& r, int column) {
     char buffer[32];
     switch (column) {
-        case 0: return std::string(kovra::fieldText(r.deviceName));
-        case 1: return std::string(kovra::fieldText(r.deviceLocation));
+        case 0:
+            return std::string(kovra::fieldText(r.deviceName));
+        case 1:
+            return std::string(kovra::fieldText(r.deviceLocation));
         case 2:
             std::snprintf(buffer, sizeof buffer, "%03d-%03d-%03d-%03d", r.ip[0], r.ip[1], r.ip[2],
                           r.ip[3]);
@@ -23,8 +25,10 @@ std::string key(const kovra::RecordFields& r, int column) {
             std::snprintf(buffer, sizeof buffer, "%02x%02x%02x%02x%02x%02x", r.mac[0], r.mac[1],
                           r.mac[2], r.mac[3], r.mac[4], r.mac[5]);
             return buffer;
-        case 4: return std::string(kovra::fieldText(r.firmwareVersion));
-        default: return std::string(kovra::fieldText(r.model));
+        case 4:
+            return std::string(kovra::fieldText(r.firmwareVersion));
+        default:
+            return std::string(kovra::fieldText(r.model));
     }
 }
 
@@ -44,7 +48,10 @@ void DeviceRows::clickHeader(int column) {
 }
 
 std::array<std::string, 5> DeviceRows::texts(std::size_t row) const {
-    const auto& r = m_records.at(row);
+    return rowTexts(m_records.at(row));
+}
+
+std::array<std::string, 5> rowTexts(const kovra::RecordFields& r) {
     char mac[32];
     std::snprintf(mac, sizeof mac, "%.2X-%.2X-%.2X-%.2X-%.2X-%.2X", r.mac[0], r.mac[1], r.mac[2],
                   r.mac[3], r.mac[4], r.mac[5]);

@@ -28,6 +28,9 @@ private:
     int m_direction = 0;
 };
 
+/// The five texts the list shows for a record.
+std::array<std::string, 5> rowTexts(const kovra::RecordFields& record);
+
 /// "http://IP:PORT" for a record's web page.
 std::string webPageUrl(const kovra::RecordFields& record);
 

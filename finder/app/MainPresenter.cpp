@@ -25,9 +25,13 @@ void MainPresenter::onPaint(bool minimized) {
     startSearch();
 }
 
-void MainPresenter::onSearch() { startSearch(); }
+void MainPresenter::onSearch() {
+    startSearch();
+}
 
-void MainPresenter::StatusCallBack() { startSearch(); }
+void MainPresenter::StatusCallBack() {
+    startSearch();
+}
 
 void MainPresenter::startSearch() {
     if (m_closed || m_searching) return;
@@ -75,7 +79,9 @@ std::optional<std::size_t> MainPresenter::selectedEntry() const {
     return row;
 }
 
-void MainPresenter::onListClick() { setRowButtons(selectedEntry().has_value()); }
+void MainPresenter::onListClick() {
+    setRowButtons(selectedEntry().has_value());
+}
 
 void MainPresenter::onListDoubleClick() {
     const auto row = selectedEntry();
@@ -97,7 +103,9 @@ void MainPresenter::onSetup() {
     if (const auto row = selectedEntry()) m_setup.doModalForDevice(m_rows.at(*row), *this);
 }
 
-void MainPresenter::onAbout() { m_view.showAbout(); }
+void MainPresenter::onAbout() {
+    m_view.showAbout();
+}
 
 void MainPresenter::onExit() {
     if (m_closed) return;

@@ -22,6 +22,7 @@ inline constexpr const char* kAboutNotice = "Finds ONVIF cameras on the local ne
 inline constexpr const char* kOk = "OK";
 
 /// Shown when the socket layer cannot start; the program then ends.
-inline constexpr const char* kSocketLayerFailed = "Windows \u901A\u8A0A\u7AEF\u5B89\u88DD\u5931\u6557\u3002";
+inline constexpr const char* kSocketLayerFailed =
+    "Windows \u901A\u8A0A\u7AEF\u5B89\u88DD\u5931\u6557\u3002";
 
 }  // namespace finder::app::texts

@@ -1,11 +1,10 @@
-#include "finder/app/MainPresenter.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
 #include <map>
 
+#include "finder/app/MainPresenter.h"
 #include "finder/app/MainTexts.h"
 #include "tests/finder/support/FakeSearchLibrary.h"
 
@@ -120,11 +119,10 @@ TEST_F(MainPresenterTest, FirstPaintSearchesOnceAndListsInModelOrder) {
     presenter.onPaint(false);
     presenter.onPaint(false);
     EXPECT_EQ(library.calls, (std::vector<std::string>{"duration 8000", "search"}));
-    EXPECT_EQ(view.events,
-              (std::vector<std::string>{"delete rows", "progress", "progress end"}));
+    EXPECT_EQ(view.events, (std::vector<std::string>{"delete rows", "progress", "progress end"}));
     EXPECT_EQ(names(), (std::vector<std::string>{"Cam A", "Cam B", "Cam C"}));
     EXPECT_EQ(view.rows[0], (std::array<std::string, 5>{"Cam A", "Hall", "192.168.1.11",
-                                                         "00-1A-2B-3C-4D-0B", "V1.2A"}));
+                                                        "00-1A-2B-3C-4D-0B", "V1.2A"}));
     EXPECT_EQ(view.buttons(), "S--");
 }
 
@@ -132,9 +130,8 @@ TEST_F(MainPresenterTest, SearchNotStartedSaysSoAndReenablesSearch) {
     library.searchStarts = false;
     presenter.onInitDialog();
     presenter.onPaint(false);
-    EXPECT_EQ(view.events,
-              (std::vector<std::string>{"delete rows", std::string("error Error: ") +
-                                                           texts::kSearchNotStarted}));
+    EXPECT_EQ(view.events, (std::vector<std::string>{"delete rows", std::string("error Error: ") +
+                                                                        texts::kSearchNotStarted}));
     EXPECT_EQ(view.buttons(), "S--");
     presenter.onHeaderClick(0);  // nothing was ever found: still an empty list
     EXPECT_TRUE(view.rows.empty());
@@ -217,8 +214,8 @@ TEST_F(MainPresenterTest, SetupEditsTheShownEntryAndLeavingSearchesAgain) {
     presenter.onSetup();
     ASSERT_EQ(setup.opened.size(), 1u);
     EXPECT_EQ(kovra::fieldText(setup.opened[0]->deviceName), "Cam C");
-    EXPECT_EQ(library.calls, (std::vector<std::string>{"duration 8000", "search", "duration 8000",
-                                                       "search"}));
+    EXPECT_EQ(library.calls,
+              (std::vector<std::string>{"duration 8000", "search", "duration 8000", "search"}));
     EXPECT_EQ(view.rows.size(), 3u);
     EXPECT_EQ(view.buttons(), "S--");
 }
@@ -264,9 +261,9 @@ TEST_F(MainPresenterTest, AboutAndTwoSearchesInARowReuseTheProgress) {
     presenter.onAbout();
     progress.whileShown = [&] { library.finishSearch(); };
     presenter.onSearch();
-    EXPECT_EQ(view.events, (std::vector<std::string>{"delete rows", "progress", "progress end",
-                                                     "about", "delete rows", "progress",
-                                                     "progress end"}));
+    EXPECT_EQ(view.events,
+              (std::vector<std::string>{"delete rows", "progress", "progress end", "about",
+                                        "delete rows", "progress", "progress end"}));
 }
 
 }  // namespace

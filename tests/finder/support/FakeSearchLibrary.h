@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Dispatcher.h"
 #include "finder/setup/SearchLibrary.h"
 
 namespace finder::testing {
@@ -20,7 +21,13 @@ public:
     /// When set, a search completes inside search() itself (before it returns).
     bool completeSearchAtOnce = false;
     std::optional<std::uint32_t> completeSetupAtOnce;
+    /// When set, every search completes through this dispatcher, and so does
+    /// every setup with postedSetupCode: the way a real binding hands them over.
+    common::Dispatcher* postTo = nullptr;
+    std::uint32_t postedSetupCode = 0;
+    bool takesCredentials = true;
 
+    std::string lastPassword;
     std::vector<std::function<void()>> searchDone;
     std::vector<std::function<void(std::uint32_t)>> setupDone;
 
@@ -28,7 +35,12 @@ public:
     bool search(std::function<void()> done) override {
         calls.push_back("search");
         if (!searchStarts) return false;
-        if (completeSearchAtOnce) {
+        if (postTo) {
+            postTo->post([this, done = std::move(done)] {
+                m_results = records;
+                done();
+            });
+        } else if (completeSearchAtOnce) {
             m_results = records;
             done();
         } else {
@@ -41,15 +53,18 @@ public:
                std::function<void(std::uint32_t)> done) override {
         calls.push_back("setup");
         setupRecords.push_back(record);
-        if (completeSetupAtOnce)
+        if (postTo)
+            postTo->post([code = postedSetupCode, done = std::move(done)] { done(code); });
+        else if (completeSetupAtOnce)
             done(*completeSetupAtOnce);
         else
             setupDone.push_back(std::move(done));
     }
     void destroy() override { calls.push_back("destroy"); }
-    bool setCredentials(const std::string& user, const std::string&) override {
+    bool setCredentials(const std::string& user, const std::string& password) override {
         calls.push_back("credentials " + user);
-        return true;
+        lastPassword = password;
+        return takesCredentials;
     }
 
     /// Completes the oldest pending search with `records`.

@@ -1,0 +1,127 @@
+#include "finder/app/cli/Output.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "common/text/Utf8.h"
+#include "finder/app/DeviceRows.h"
+
+namespace finder::app::cli {
+
+namespace {
+
+std::string name(const kovra::RecordFields& r) {
+    return common::text::repairUtf8(kovra::fieldText(r.deviceName));
+}
+std::string location(const kovra::RecordFields& r) {
+    return common::text::repairUtf8(kovra::fieldText(r.deviceLocation));
+}
+/// Firmware and model are 8-bit text; bytes above 0x7F are taken as Latin-1.
+std::string eightBit(std::span<const std::uint8_t> field) {
+    return common::text::latin1ToUtf8(kovra::fieldText(field));
+}
+
+std::string csvCell(const std::string& text) {
+    const std::string safe = escapeControls(text);
+    if (safe.find_first_of(",\"") == std::string::npos) return safe;
+    std::string quoted = "\"";
+    for (char c : safe) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+/// Columns on a terminal count characters, not bytes.
+std::size_t width(const std::string& utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+}  // namespace
+
+std::string escapeControls(const std::string& utf8) {
+    std::string out;
+    for (unsigned char c : utf8) {
+        if (c < 0x20 || c == 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
+            out += buffer;
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string formatJson(const std::vector<kovra::RecordFields>& records) {
+    auto array = nlohmann::ordered_json::array();
+    for (const auto& r : records) {
+        nlohmann::ordered_json device;
+        device["name"] = name(r);
+        device["location"] = location(r);
+        device["ip"] = common::formatDotted(r.ip);
+        device["mac"] = common::formatMacColon(r.mac);
+        device["mask"] = common::formatDotted(r.subnetMask);
+        device["gateway"] = common::formatDotted(r.gateway);
+        device["dns"] = {common::formatDotted(r.dns1), common::formatDotted(r.dns2)};
+        device["http_port"] = r.httpPort;
+        device["rtsp_port"] = r.rtspPort;
+        device["firmware"] = eightBit(r.firmwareVersion);
+        device["model"] = eightBit(r.model);
+        array.push_back(std::move(device));
+    }
+    return array.dump(2) + "\n";
+}
+
+std::string formatCsv(const std::vector<kovra::RecordFields>& records) {
+    std::string out =
+        "name,location,ip,mac,mask,gateway,dns,http_port,rtsp_port,firmware,model\r\n";
+    for (const auto& r : records) {
+        const std::string cells[] = {
+            csvCell(name(r)),
+            csvCell(location(r)),
+            common::formatDotted(r.ip),
+            common::formatMacColon(r.mac),
+            common::formatDotted(r.subnetMask),
+            common::formatDotted(r.gateway),
+            common::formatDotted(r.dns1) + " " + common::formatDotted(r.dns2),
+            std::to_string(r.httpPort),
+            std::to_string(r.rtspPort),
+            csvCell(eightBit(r.firmwareVersion)),
+            csvCell(eightBit(r.model))};
+        for (std::size_t i = 0; i < std::size(cells); ++i) out += (i ? "," : "") + cells[i];
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string formatTable(const std::vector<kovra::RecordFields>& records) {
+    std::vector<std::array<std::string, 5>> rows;
+    rows.push_back({"Device Name", "Device Location", "IP Address", "MAC Address", "F/W Version"});
+    for (const auto& r : records) {
+        auto texts = rowTexts(r);
+        for (auto& t : texts) t = escapeControls(t);
+        rows.push_back(texts);
+    }
+    std::array<std::size_t, 5> widths{};
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < 5; ++c) widths[c] = std::max(widths[c], width(row[c]));
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < 5; ++c) {
+            line += row[c];
+            if (c < 4) line += std::string(widths[c] - width(row[c]) + 2, ' ');
+        }
+        out += line + '\n';
+    }
+    out += std::to_string(records.size()) + (records.size() == 1 ? " device\n" : " devices\n");
+    return out;
+}
+
+}  // namespace finder::app::cli
