@@ -1,6 +1,8 @@
 #include "finder/app/MainPresenter.h"
 
 #include "finder/app/MainTexts.h"
+#include "finder/app/WebPage.h"
+#include "finder/model/ColumnTexts.h"
 
 namespace finder::app {
 
@@ -9,7 +11,7 @@ constexpr int kSearchDurationMs = 8000;
 }
 
 MainPresenter::MainPresenter(MainView& view, setup::ProgressView& progressView,
-                             SearchLibrary& library, setup::SetupLauncher& setup)
+                             binding::SearchLibrary& library, setup::SetupLauncher& setup)
     : m_view(view), m_progress(progressView), m_library(library), m_setup(setup) {}
 
 MainPresenter::~MainPresenter() = default;
@@ -41,10 +43,9 @@ void MainPresenter::startSearch() {
     m_library.setDuration(kSearchDurationMs);
     m_progress.begin();
     m_searching = true;
-    std::weak_ptr<int> alive = m_alive;
-    const bool started = m_library.search([this, alive] {
-        if (!alive.expired()) onSearchDone();
-    });
+    const bool started = m_library.search(m_token, [this](binding::SearchResults results) {
+        onSearchDone(results);
+    }) == KOVRA_SEARCH_STARTED;
     if (started) {
         m_progress.run();
         return;
@@ -54,18 +55,20 @@ void MainPresenter::startSearch() {
     m_view.setEnabled(Button::Search, true);
 }
 
-void MainPresenter::onSearchDone() {
+void MainPresenter::onSearchDone(binding::SearchResults results) {
     // After Exit was confirmed the library is released and the window is going.
     if (m_closed || !m_searching) return;
     m_searching = false;
     m_progress.complete();
-    refreshDeviceList();
+    refreshDeviceList(results);
     m_view.setEnabled(Button::Search, true);
 }
 
-void MainPresenter::refreshDeviceList() {
-    m_rows.rebuild(m_library.results());
-    for (std::size_t row = 0; row < m_rows.size(); ++row) m_view.addRow(m_rows.texts(row));
+void MainPresenter::refreshDeviceList(binding::SearchResults results) {
+    // An array the list cannot trust (null with a count, a count out of range)
+    // gives an empty list rather than a crash.
+    m_list.rebuild(results.records, results.count, m_sort);
+    for (const auto& entry : m_list.entries()) m_view.addRow(model::rowTexts(entry));
 }
 
 void MainPresenter::setRowButtons(bool enabled) {
@@ -75,7 +78,7 @@ void MainPresenter::setRowButtons(bool enabled) {
 
 std::optional<std::size_t> MainPresenter::selectedEntry() const {
     const auto row = m_view.selectedRow();
-    if (!row || *row >= m_rows.size()) return std::nullopt;
+    if (!row || *row >= m_list.size()) return std::nullopt;
     return row;
 }
 
@@ -85,22 +88,22 @@ void MainPresenter::onListClick() {
 
 void MainPresenter::onListDoubleClick() {
     const auto row = selectedEntry();
-    if (row) m_view.openUrl(webPageUrl(m_rows.at(*row)));
+    if (row) m_view.openUrl(webPageUrl(m_list.entry(*row)));
     setRowButtons(row.has_value());
 }
 
 void MainPresenter::onHeaderClick(int column) {
-    m_rows.clickHeader(column);
+    if (!m_sort.headerClicked(column)) return;
     m_view.deleteAllRows();
-    refreshDeviceList();
+    refreshDeviceList(m_library.lastResults());
 }
 
 void MainPresenter::onConnect() {
-    if (const auto row = selectedEntry()) m_view.openUrl(webPageUrl(m_rows.at(*row)));
+    if (const auto row = selectedEntry()) m_view.openUrl(webPageUrl(m_list.entry(*row)));
 }
 
 void MainPresenter::onSetup() {
-    if (const auto row = selectedEntry()) m_setup.doModalForDevice(m_rows.at(*row), *this);
+    if (const auto row = selectedEntry()) m_setup.doModalForDevice(m_list.entry(*row), *this);
 }
 
 void MainPresenter::onAbout() {

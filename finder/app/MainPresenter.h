@@ -5,10 +5,11 @@
 
 #include <memory>
 
-#include "finder/app/DeviceRows.h"
 #include "finder/app/MainView.h"
+#include "finder/binding/SearchLibrary.h"
+#include "finder/model/DeviceList.h"
+#include "finder/model/SortState.h"
 #include "finder/setup/ProgressPresenter.h"
-#include "finder/setup/SearchLibrary.h"
 #include "finder/setup/SetupPresenter.h"
 #include "finder/setup/StatusCallBack.h"
 
@@ -16,8 +17,8 @@ namespace finder::app {
 
 class MainPresenter final : public CStatusCallBack2 {
 public:
-    MainPresenter(MainView& view, setup::ProgressView& progressView, SearchLibrary& library,
-                  setup::SetupLauncher& setup);
+    MainPresenter(MainView& view, setup::ProgressView& progressView,
+                  binding::SearchLibrary& library, setup::SetupLauncher& setup);
     ~MainPresenter() override;
     MainPresenter(const MainPresenter&) = delete;
     MainPresenter& operator=(const MainPresenter&) = delete;
@@ -43,26 +44,28 @@ public:
     /// The Setup dialog has closed: search again.
     void StatusCallBack() override;
 
-    const DeviceRows& rows() const { return m_rows; }
+    const model::DeviceList& list() const { return m_list; }
     bool isSearching() const { return m_searching; }
 
 private:
     void startSearch();
-    void onSearchDone();
-    void refreshDeviceList();
+    void onSearchDone(binding::SearchResults results);
+    /// Rebuilds the list from the library's array and adds its rows.
+    void refreshDeviceList(binding::SearchResults results);
     void setRowButtons(bool enabled);
     std::optional<std::size_t> selectedEntry() const;
 
     MainView& m_view;
     setup::ProgressPresenter m_progress;
-    SearchLibrary& m_library;
+    binding::SearchLibrary& m_library;
     setup::SetupLauncher& m_setup;
-    DeviceRows m_rows;
+    model::SortState m_sort;
+    model::DeviceList m_list;
     bool m_firstPaintDone = false;
     bool m_searching = false;
     /// Set once the library is released; nothing may reach it or the window afterwards.
     bool m_closed = false;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    binding::RequesterToken m_token;
 };
 
 }  // namespace finder::app

@@ -9,8 +9,8 @@ namespace {
 constexpr int kSetupDurationMs = 20000;
 }
 
-SetupPresenter::SetupPresenter(SetupView& view, ProgressView& progressView, SearchLibrary& library,
-                               Codeset userCodeset)
+SetupPresenter::SetupPresenter(SetupView& view, ProgressView& progressView,
+                               binding::SearchLibrary& library, Codeset userCodeset)
     : m_view(view),
       m_progress(progressView),
       m_library(library),
@@ -88,11 +88,10 @@ void SetupPresenter::onModify() {
     m_progress.begin();
     const std::uint64_t request = ++m_lastRequest;
     m_pendingRequest = request;
-    std::weak_ptr<int> alive = m_alive;
-    m_library.setup(*m_record, [this, alive, request](std::uint32_t code) {
-        if (alive.expired()) return;
-        onSetupDone(request, code);
-    });
+    // The binding copies the record: the list entry it came from is rebuilt by
+    // the search that leaving the dialog starts, while the library may still read it.
+    m_library.setup(*m_record, m_token,
+                    [this, request](std::uint32_t code) { onSetupDone(request, code); });
     m_progress.run();
 }
 

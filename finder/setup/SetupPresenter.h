@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "finder/binding/SearchLibrary.h"
 #include "finder/setup/Codeset.h"
 #include "finder/setup/ProgressPresenter.h"
-#include "finder/setup/SearchLibrary.h"
 #include "finder/setup/SetupValidation.h"
 #include "finder/setup/SetupView.h"
 #include "finder/setup/StatusCallBack.h"
@@ -28,7 +28,7 @@ public:
 
 class SetupPresenter final : public SetupLauncher {
 public:
-    SetupPresenter(SetupView& view, ProgressView& progressView, SearchLibrary& library,
+    SetupPresenter(SetupView& view, ProgressView& progressView, binding::SearchLibrary& library,
                    Codeset userCodeset = Codeset::current());
     ~SetupPresenter() override;
     SetupPresenter(const SetupPresenter&) = delete;
@@ -52,7 +52,7 @@ private:
 
     SetupView& m_view;
     ProgressPresenter m_progress;
-    SearchLibrary& m_library;
+    binding::SearchLibrary& m_library;
     Codeset m_codeset;
     kovra::RecordFields* m_record = nullptr;
     CStatusCallBack2* m_owner = nullptr;
@@ -61,8 +61,8 @@ private:
     /// The request whose result this opening of the dialog still waits for; 0: none.
     std::uint64_t m_pendingRequest = 0;
     std::uint64_t m_lastRequest = 0;
-    /// Expires with the presenter, so a result that comes later is dropped.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    /// Goes with the presenter, so a result that comes later is dropped.
+    binding::RequesterToken m_token;
 };
 
 }  // namespace finder::setup

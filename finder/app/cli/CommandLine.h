@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/ManualDispatcher.h"
+#include "finder/binding/SearchLibrary.h"
 #include "finder/setup/Codeset.h"
-#include "finder/setup/SearchLibrary.h"
 
 namespace finder::app::cli {
 
@@ -18,7 +18,7 @@ enum ExitCode : int { kDone = 0, kRefused = 1, kUsage = 2 };
 
 struct CliEnvironment {
     /// Completions are posted to dispatcher; the command pumps it while it waits.
-    SearchLibrary& library;
+    binding::SearchLibrary& library;
     common::ManualDispatcher& dispatcher;
     std::ostream& out;
     std::ostream& err;

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/text/Utf8.h"
-#include "finder/app/DeviceRows.h"
+#include "finder/model/ColumnTexts.h"
 
 namespace finder::app::cli {
 
@@ -17,9 +17,8 @@ std::string name(const kovra::RecordFields& r) {
 std::string location(const kovra::RecordFields& r) {
     return common::text::repairUtf8(kovra::fieldText(r.deviceLocation));
 }
-/// Firmware and model are 8-bit text; bytes above 0x7F are taken as Latin-1.
 std::string eightBit(std::span<const std::uint8_t> field) {
-    return common::text::latin1ToUtf8(kovra::fieldText(field));
+    return model::eightBitText(kovra::fieldText(field));
 }
 
 std::string csvCell(const std::string& text) {
@@ -104,7 +103,7 @@ std::string formatTable(const std::vector<kovra::RecordFields>& records) {
     std::vector<std::array<std::string, 5>> rows;
     rows.push_back({"Device Name", "Device Location", "IP Address", "MAC Address", "F/W Version"});
     for (const auto& r : records) {
-        auto texts = rowTexts(r);
+        auto texts = model::rowTexts(r);
         for (auto& t : texts) t = escapeControls(t);
         rows.push_back(texts);
     }

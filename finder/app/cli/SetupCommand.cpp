@@ -54,8 +54,9 @@ int runSetup(const SetupArguments& args, CliEnvironment& env) {
 
     bool done = false;
     std::uint32_t code = 0;
+    binding::RequesterToken token;
     env.library.setDuration(args.duration);
-    env.library.setup(record, [&](std::uint32_t result) {
+    env.library.setup(record, token, [&](std::uint32_t result) {
         code = result;
         done = true;
     });

@@ -4,8 +4,8 @@
 #include <istream>
 #include <ostream>
 
-#include "finder/app/DeviceRows.h"
 #include "finder/app/MainTexts.h"
+#include "finder/model/DeviceList.h"
 
 namespace finder::app::cli {
 
@@ -52,8 +52,13 @@ void offerCredentials(const std::string& user, const std::string& password, CliE
 
 std::optional<std::vector<kovra::RecordFields>> searchOnce(int duration, CliEnvironment& env) {
     bool done = false;
+    binding::SearchResults results;
+    binding::RequesterToken token;
     env.library.setDuration(duration);
-    if (!env.library.search([&done] { done = true; })) {
+    if (env.library.search(token, [&](binding::SearchResults r) {
+            results = r;
+            done = true;
+        }) != KOVRA_SEARCH_STARTED) {
         env.err << texts::kSearchNotStarted << '\n';
         return std::nullopt;
     }
@@ -63,12 +68,13 @@ std::optional<std::vector<kovra::RecordFields>> searchOnce(int duration, CliEnvi
                 << limit.count() / 1000.0 << " s.\n";
         return std::nullopt;
     }
-    DeviceRows rows;
-    rows.rebuild(env.library.results());
-    std::vector<kovra::RecordFields> ordered;
-    ordered.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) ordered.push_back(rows.at(i));
-    return ordered;
+    // The list's first order: model ascending.
+    model::DeviceList list;
+    if (list.rebuild(results.records, results.count, model::SortState{}) !=
+        model::RebuildResult::Ok)
+        env.err << "kovra: the search library returned an unusable result array; "
+                   "treating it as empty.\n";
+    return list.entries();
 }
 
 }  // namespace finder::app::cli

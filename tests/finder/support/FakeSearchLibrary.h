@@ -1,90 +1,107 @@
 #pragma once
-// A SearchLibrary that records every call and completes only when the test says.
+// A binding::SearchLibrary that records every call and completes when the test
+// says: at once inside the call, through a dispatcher, or by finishSearch().
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/Dispatcher.h"
-#include "finder/setup/SearchLibrary.h"
+#include "finder/binding/SearchLibrary.h"
 
 namespace finder::testing {
 
-class FakeSearchLibrary final : public SearchLibrary {
+class FakeSearchLibrary final : public binding::SearchLibrary {
 public:
     std::vector<std::string> calls;  ///< "duration 8000", "search", "setup", "destroy", ...
     std::vector<kovra::RecordFields> records;       ///< what the next completed search returns
     std::vector<kovra::RecordFields> setupRecords;  ///< what each setup was handed
     bool searchStarts = true;
-    /// When set, a search completes inside search() itself (before it returns).
+    /// A search completes inside search() itself, before it returns.
     bool completeSearchAtOnce = false;
     std::optional<std::uint32_t> completeSetupAtOnce;
-    /// When set, every search completes through this dispatcher, and so does
-    /// every setup with postedSetupCode: the way a real binding hands them over.
+    /// When set, searches and setups (with postedSetupCode) complete through
+    /// this dispatcher, the way the real binding hands them over.
     common::Dispatcher* postTo = nullptr;
     std::uint32_t postedSetupCode = 0;
     bool takesCredentials = true;
-
     std::string lastPassword;
-    std::vector<std::function<void()>> searchDone;
-    std::vector<std::function<void(std::uint32_t)>> setupDone;
 
     void setDuration(int ms) override { calls.push_back("duration " + std::to_string(ms)); }
-    bool search(std::function<void()> done) override {
+
+    int search(const binding::RequesterToken& requester, binding::SearchDoneFn done) override {
         calls.push_back("search");
-        if (!searchStarts) return false;
-        if (postTo) {
-            postTo->post([this, done = std::move(done)] {
-                m_results = records;
-                done();
-            });
-        } else if (completeSearchAtOnce) {
-            m_results = records;
-            done();
-        } else {
-            searchDone.push_back(std::move(done));
-        }
-        return true;
+        if (!searchStarts) return 1;
+        m_array.reset();  // the previous array is no longer valid
+        auto finish = [this, alive = requester.watch(), done = std::move(done)] {
+            publish();
+            if (!alive.expired()) done(lastResults());
+        };
+        if (postTo)
+            postTo->post(std::move(finish));
+        else if (completeSearchAtOnce)
+            finish();
+        else
+            m_pendingSearches.push_back(std::move(finish));
+        return KOVRA_SEARCH_STARTED;
     }
-    std::vector<kovra::RecordFields> results() const override { return m_results; }
-    void setup(const kovra::RecordFields& record,
-               std::function<void(std::uint32_t)> done) override {
+
+    binding::SearchResults lastResults() const override {
+        if (!m_array) return {};
+        return {m_array->data(), static_cast<std::int32_t>(m_array->size())};
+    }
+
+    void setup(const kovra::RecordFields& record, const binding::RequesterToken& requester,
+               binding::SetupDoneFn done) override {
         calls.push_back("setup");
         setupRecords.push_back(record);
+        auto finish = [alive = requester.watch(), done = std::move(done)](std::uint32_t code) {
+            if (!alive.expired()) done(code);
+        };
         if (postTo)
-            postTo->post([code = postedSetupCode, done = std::move(done)] { done(code); });
+            postTo->post([finish, code = postedSetupCode] { finish(code); });
         else if (completeSetupAtOnce)
-            done(*completeSetupAtOnce);
+            finish(*completeSetupAtOnce);
         else
-            setupDone.push_back(std::move(done));
+            m_pendingSetups.push_back(std::move(finish));
     }
-    void destroy() override { calls.push_back("destroy"); }
-    bool setCredentials(const std::string& user, const std::string& password) override {
-        calls.push_back("credentials " + user);
+
+    bool setCredentials(std::string_view user, std::string_view password) override {
+        calls.push_back("credentials " + std::string(user));
         lastPassword = password;
         return takesCredentials;
     }
 
+    void destroy() override { calls.push_back("destroy"); }
+
     /// Completes the oldest pending search with `records`.
     void finishSearch() {
-        m_results = records;
-        auto done = std::move(searchDone.front());
-        searchDone.erase(searchDone.begin());
-        done();
+        auto finish = std::move(m_pendingSearches.front());
+        m_pendingSearches.erase(m_pendingSearches.begin());
+        finish();
     }
     void finishSetup(std::uint32_t code) {
-        auto done = std::move(setupDone.front());
-        setupDone.erase(setupDone.begin());
-        done(code);
+        auto finish = std::move(m_pendingSetups.front());
+        m_pendingSetups.erase(m_pendingSetups.begin());
+        finish(code);
     }
 
 private:
-    std::vector<kovra::RecordFields> m_results;
+    void publish() {
+        auto array = std::make_shared<std::vector<DeviceRecord>>();
+        for (const auto& r : records) array->push_back(kovra::toC(r));
+        m_array = std::move(array);
+    }
+
+    std::shared_ptr<std::vector<DeviceRecord>> m_array;
+    std::vector<std::function<void()>> m_pendingSearches;
+    std::vector<std::function<void(std::uint32_t)>> m_pendingSetups;
 };
 
-/// A record with readable values; name and model as given.
+/// A record with readable values; name and model as given, the MAC and IP ending in last.
 inline kovra::RecordFields sampleRecord(const std::string& name, const std::string& model,
                                         std::uint8_t last) {
     kovra::RecordFields r;
