@@ -21,7 +21,7 @@ CLI::Validator dottedAddress() {
             return "'" + value +
                    "' is not an IPv4 address (expected four numbers 0-255, like 192.168.1.20)";
         },
-        "ADDRESS");
+        "");
 }
 
 CLI::Validator macAddress() {
@@ -32,7 +32,7 @@ CLI::Validator macAddress() {
                    "' is not a MAC address (expected aa:bb:cc:dd:ee:ff, AA-BB-CC-DD-EE-FF or "
                    "aabbccddeeff)";
         },
-        "MAC");
+        "");
 }
 
 CLI::Validator utf8Text() {
@@ -41,11 +41,13 @@ CLI::Validator utf8Text() {
             if (common::text::isValidUtf8(value)) return {};
             return "the text is not valid UTF-8";
         },
-        "TEXT");
+        "");
 }
 
 void addDuration(CLI::App* command, int& duration, const char* help) {
-    command->add_option("--duration", duration, help)->check(CLI::Range(1, 3600000));
+    command->add_option("--duration", duration, help)
+        ->check(CLI::Range(1, 3600000).description(""))
+        ->type_name("MS");
 }
 
 }  // namespace
@@ -79,6 +81,8 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         "File whose first line is the password ('-' reads standard input)");
     searchUser->needs(searchPassword);
     searchPassword->needs(searchUser);
+    searchUser->type_name("NAME");
+    searchPassword->type_name("FILE");
 
     SetupArguments setup;
     auto* setupCommand = app.add_subcommand(
@@ -113,6 +117,16 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->check(dottedAddress());
     addDuration(setupCommand, setup.duration,
                 "How long the setup may run, in milliseconds (default 20000)");
+    // Plain words in the help page instead of the parser's type tags.
+    for (const char* name : {"MAC"}) setupCommand->get_option(name)->type_name("");
+    setupCommand->get_option("--user")->type_name("NAME");
+    setupCommand->get_option("--password-file")->type_name("FILE");
+    for (const char* name : {"--name", "--location"})
+        setupCommand->get_option(name)->type_name("TEXT");
+    for (const char* name : {"--http-port", "--rtsp-port"})
+        setupCommand->get_option(name)->type_name("N");
+    for (const char* name : {"--ip", "--mask", "--gateway", "--dns1", "--dns2"})
+        setupCommand->get_option(name)->type_name("ADDRESS");
 
     // Port values go through the dialog's own checks, so '--http-port abc' gets the
     // dialog's message; a missing value is still bad usage.
