@@ -75,8 +75,12 @@ protected:
         for (int row = 0; row < list().rowCount(); ++row) out << shown(row, 0);
         return out;
     }
-    QPoint rowPoint(int row) const { return list().visualRect(list().model()->index(row, 1)).center(); }
-    void clickRow(int row) { QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, rowPoint(row)); }
+    QPoint rowPoint(int row) const {
+        return list().visualRect(list().model()->index(row, 1)).center();
+    }
+    void clickRow(int row) {
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, rowPoint(row));
+    }
     void clickHeader(int column) {
         QHeaderView* header = list().horizontalHeader();
         const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;

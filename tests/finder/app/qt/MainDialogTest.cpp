@@ -69,7 +69,8 @@ TEST_F(FinderDialogTest, ProgressShowsUntilTheCompletionAndEscapeDoesNotCancel) 
     });
     dialog->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return countCalls("search") == 1; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sawProgress && !dialog->progress()->isVisible(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sawProgress && !dialog->progress()->isVisible(); }, 5000));
     EXPECT_EQ(list().rowCount(), 0);
     library.finishSearch();  // the late completion still fills the list
     EXPECT_EQ(list().rowCount(), 3);
@@ -131,7 +132,8 @@ TEST_F(FinderDialogTest, SetupOpensForTheSelectedDeviceAndLeavingSearchesAgain) 
     });
     QTest::mouseClick(button(Button::Setup), Qt::LeftButton);
     EXPECT_EQ(shownName, QStringLiteral("Cam C"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return countCalls("search") == 2 && list().rowCount() == 3; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return countCalls("search") == 2 && list().rowCount() == 3; }, 5000));
     EXPECT_FALSE(dialog->setupDialog()->isVisible());
 }
 
