@@ -46,9 +46,11 @@ AboutBox::AboutBox(QWidget* parent)
     icon->setPixmap(programIcon().pixmap(32, 32));
     icon->setGeometry(units.rect(14, 14, 21, 20));
     auto* title = new QLabel(QString::fromUtf8(texts::kAboutTitle), this);
-    title->setGeometry(units.rect(42, 14, 114, 8));
+    title->setGeometry(units.rect(42, 12, 122, 9));
     auto* notice = new QLabel(QString::fromUtf8(texts::kAboutNotice), this);
-    notice->setGeometry(units.rect(42, 26, 124, 8));
+    notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    notice->setGeometry(units.rect(42, 24, 122, 16));
     auto* ok = new QPushButton(QString::fromUtf8(texts::kOk), this);
     ok->setGeometry(units.rect(113, 41, 50, 14));
     ok->setDefault(true);
