@@ -54,6 +54,18 @@ TEST_F(CommandLineTest, SearchPrintsTheListInModelOrder) {
               "2 devices\n");
 }
 
+TEST_F(CommandLineTest, TableColumnsStayAlignedWithWideCharacters) {
+    library.records = {sampleRecord("\xE5\xA4\xA7\xE9\x96\x80", "M1", 11),
+                       sampleRecord("Gate", "M2", 12)};
+    EXPECT_EQ(run({"search"}), kDone);
+    EXPECT_EQ(
+        out.str(),
+        "Device Name  Device Location  IP Address    MAC Address        F/W Version\n"
+        "\xE5\xA4\xA7\xE9\x96\x80         Hall             192.168.1.11  00-1A-2B-3C-4D-0B  V1.2A\n"
+        "Gate         Hall             192.168.1.12  00-1A-2B-3C-4D-0C  V1.2A\n"
+        "2 devices\n");
+}
+
 TEST_F(CommandLineTest, SearchJsonKeysInContractOrder) {
     library.records = {sampleRecord("Caf\xC3\xA9", "M1", 11)};
     library.records[0].dns2 = {};
