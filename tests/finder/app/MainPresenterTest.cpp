@@ -74,10 +74,12 @@ struct FakeProgress final : setup::ProgressView {
 };
 
 struct FakeSetup final : setup::SetupLauncher {
-    std::vector<kovra::RecordFields*> opened;
+    /// The records as they were handed over (the entries themselves go with the
+    /// list's next rebuild).
+    std::vector<kovra::RecordFields> opened;
     bool closeAtOnce = true;
     void doModalForDevice(kovra::RecordFields& record, CStatusCallBack2& owner) override {
-        opened.push_back(&record);
+        opened.push_back(record);
         if (closeAtOnce) owner.StatusCallBack();
     }
 };
@@ -213,7 +215,7 @@ TEST_F(MainPresenterTest, SetupEditsTheShownEntryAndLeavingSearchesAgain) {
     progress.whileShown = [&] { library.finishSearch(); };
     presenter.onSetup();
     ASSERT_EQ(setup.opened.size(), 1u);
-    EXPECT_EQ(kovra::fieldText(setup.opened[0]->deviceName), "Cam C");
+    EXPECT_EQ(kovra::fieldText(setup.opened[0].deviceName), "Cam C");
     EXPECT_EQ(library.calls,
               (std::vector<std::string>{"duration 8000", "search", "duration 8000", "search"}));
     EXPECT_EQ(view.rows.size(), 3u);
