@@ -6,10 +6,6 @@
 
 namespace finder::app {
 
-namespace {
-constexpr int kSearchDurationMs = 8000;
-}
-
 MainPresenter::MainPresenter(MainView& view, setup::ProgressView& progressView,
                              binding::SearchLibrary& library, setup::SetupLauncher& setup)
     : m_view(view), m_progress(progressView), m_library(library), m_setup(setup) {}
@@ -40,7 +36,7 @@ void MainPresenter::startSearch() {
     m_view.setEnabled(Button::Search, false);
     setRowButtons(false);
     m_view.deleteAllRows();
-    m_library.setDuration(kSearchDurationMs);
+    m_library.setDuration(binding::kSearchDuration);
     m_progress.begin();
     m_searching = true;
     const bool started = m_library.search(m_token, [this](binding::SearchResults results) {

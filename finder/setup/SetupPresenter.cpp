@@ -5,10 +5,6 @@
 
 namespace finder::setup {
 
-namespace {
-constexpr int kSetupDurationMs = 20000;
-}
-
 SetupPresenter::SetupPresenter(SetupView& view, ProgressView& progressView,
                                binding::SearchLibrary& library, Codeset userCodeset)
     : m_view(view),
@@ -84,7 +80,7 @@ void SetupPresenter::onModify() {
 
     m_view.setModifyEnabled(false);
     writeForm(*m_record, form, m_codeset);
-    m_library.setDuration(kSetupDurationMs);
+    m_library.setDuration(binding::kSetupDuration);
     m_progress.begin();
     const std::uint64_t request = ++m_lastRequest;
     m_pendingRequest = request;

@@ -37,7 +37,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& environmen
 
 // The commands, one file each; arguments already checked by runCommandLine.
 struct SearchArguments {
-    int duration = 8000;
+    int duration = binding::kSearchDuration;
     bool json = false;
     bool csv = false;
     std::string user;
@@ -51,7 +51,7 @@ struct SetupArguments {
     std::string passwordFile;
     std::optional<std::string> name, location, httpPort, rtspPort;
     std::optional<std::string> ip, mask, gateway, dns1, dns2;
-    int duration = 20000;
+    int duration = binding::kSetupDuration;
 };
 int runSetup(const SetupArguments& args, CliEnvironment& env);
 

@@ -11,10 +11,6 @@
 
 namespace finder::app::cli {
 
-namespace {
-constexpr int kSearchDurationMs = 8000;
-}
-
 int runSetup(const SetupArguments& args, CliEnvironment& env) {
     const auto mac = common::parseMac(args.mac);
     const auto password = readPassword(args.passwordFile, env);
@@ -22,7 +18,7 @@ int runSetup(const SetupArguments& args, CliEnvironment& env) {
     offerCredentials(args.user, *password, env);
 
     // The record must hold the device's current values, so search first.
-    const auto records = searchOnce(kSearchDurationMs, env);
+    const auto records = searchOnce(binding::kSearchDuration, env);
     if (!records) return kRefused;
     const auto found = std::find_if(records->begin(), records->end(),
                                     [&](const auto& r) { return r.mac == *mac; });
