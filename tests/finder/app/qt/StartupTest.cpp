@@ -54,10 +54,13 @@ TEST_F(FinderDialogTest, SecondStartRaisesTheFirstCopyWithItsModalDialogInFront)
         dialog->showMinimized();
         QTest::qWait(20);
         secondExit = startSecondCopy(name);
-        QTest::qWait(50);
-        modalInFront = !dialog->isMinimized() && dialog->isVisible() &&
+        modalInFront = QTest::qWaitFor(
+            [&] {
+                return !dialog->isMinimized() && dialog->isVisible() &&
                        QApplication::activeModalWidget() == dialog->progress() &&
                        QApplication::activeWindow() == dialog->progress();
+            },
+            5000);
         QTest::keyClick(modal, Qt::Key_Escape);
     });
     dialog->show();
