@@ -12,8 +12,12 @@ namespace finder::app::cli {
 namespace {
 
 // Name and location exactly as the list shows them.
-std::string name(const kovra::RecordFields& r) { return model::deviceNameText(r); }
-std::string location(const kovra::RecordFields& r) { return model::deviceLocationText(r); }
+std::string name(const kovra::RecordFields& r) {
+    return model::deviceNameText(r);
+}
+std::string location(const kovra::RecordFields& r) {
+    return model::deviceLocationText(r);
+}
 std::string eightBit(std::span<const std::uint8_t> field) {
     return model::eightBitText(kovra::fieldText(field));
 }

@@ -6,8 +6,9 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "common/qt/DialogUnits.h"
+#include "common/qt/Ipv4Edit.h"
 #include "finder/app/MainTexts.h"
-#include "finder/setup/qt/DialogLayout.h"
 #include "finder/setup/qt/FinderFonts.h"
 
 namespace finder::app::qt {
@@ -39,7 +40,7 @@ AboutBox::AboutBox(QWidget* parent)
     setObjectName(QStringLiteral("about"));
     setWindowTitle(QString::fromUtf8(texts::kAboutCaption));
     setFont(finder::qt::shellDialogFont());
-    const finder::qt::DialogUnits units(font());
+    const common::qt::DialogUnits units(font());
     setFixedSize(units.size(170, 62));
 
     auto* icon = new QLabel(this);

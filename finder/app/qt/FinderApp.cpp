@@ -7,11 +7,11 @@
 #include <iostream>
 #include <memory>
 
+#include "common/qt/QtDispatcher.h"
 #include "finder/app/MainTexts.h"
 #include "finder/app/StartupOptions.h"
 #include "finder/app/qt/DesktopPrompts.h"
 #include "finder/app/qt/MainDialog.h"
-#include "finder/app/qt/QtDispatcher.h"
 #include "finder/app/qt/Registration.h"
 #include "finder/app/qt/SingleInstance.h"
 #include "finder/binding/ExportsBinding.h"
@@ -89,7 +89,8 @@ int runFinderWindow(const StartupHooks& hooks, finder::qt::FinderPrompts& prompt
     }
 
     finder::qt::installFontSubstitutes();
-    QtDispatcher dispatcher;
+    QObject dispatchContext;
+    common::qt::QtDispatcher dispatcher(dispatchContext);
     binding::LinkedExports exports;
     binding::ExportsBinding library(exports, dispatcher);
     MainDialog dialog(library, prompts);

@@ -9,10 +9,11 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "common/qt/DialogUnits.h"
+#include "common/qt/Ipv4Edit.h"
 #include "finder/app/MainTexts.h"
 #include "finder/app/qt/AboutBox.h"
 #include "finder/model/ColumnTexts.h"
-#include "finder/setup/qt/DialogLayout.h"
 #include "finder/setup/qt/FinderFonts.h"
 #include "finder/setup/qt/FinderPrompts.h"
 #include "finder/setup/qt/ProgressDialog.h"
@@ -115,7 +116,7 @@ QPushButton* MainDialog::button(Button which) const {
 }
 
 void MainDialog::layOut() {
-    const finder::qt::DialogUnits units(font());
+    const common::qt::DialogUnits units(font());
     m_menuBar = new QMenuBar(this);
     QAction* exitAction = m_menuBar->addAction(fromUtf8(texts::kMenuExit));
     QAction* aboutAction = m_menuBar->addAction(fromUtf8(texts::kMenuAbout));

@@ -3,11 +3,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "common/qt/DialogUnits.h"
+#include "common/qt/Ipv4Edit.h"
 #include "finder/setup/SetupTexts.h"
-#include "finder/setup/qt/DialogLayout.h"
 #include "finder/setup/qt/FinderFonts.h"
 
 namespace finder::qt {
+
+using common::qt::DialogUnits;
 
 ProgressDialog::ProgressDialog(QWidget* blocked)
     : QDialog(blocked, Qt::Dialog | Qt::FramelessWindowHint), m_blocked(blocked) {

@@ -5,13 +5,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/qt/DialogUnits.h"
+#include "common/qt/Ipv4Edit.h"
 #include "finder/setup/SetupTexts.h"
-#include "finder/setup/qt/DialogLayout.h"
 #include "finder/setup/qt/FinderFonts.h"
 #include "finder/setup/qt/FinderPrompts.h"
 #include "finder/setup/qt/ProgressDialog.h"
 
 namespace finder::qt {
+
+using common::qt::DialogUnits;
+using common::qt::Ipv4Edit;
 
 using setup::SetupField;
 

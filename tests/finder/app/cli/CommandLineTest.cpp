@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "finder/app/cli/CommandLine.h"
 #include "finder/setup/SetupTexts.h"
@@ -41,7 +43,9 @@ protected:
     common::ManualDispatcher dispatcher;
     std::ostringstream out, err;
     std::istringstream in;
-    std::string passwordPath = ::testing::TempDir() + "kovra_cli_password";
+    // One file per process: ctest runs the cases side by side.
+    std::string passwordPath =
+        ::testing::TempDir() + "kovra_cli_password_" + std::to_string(::getpid());
 };
 
 TEST_F(CommandLineTest, SearchPrintsTheListInModelOrder) {

@@ -13,8 +13,8 @@
 #include <deque>
 #include <memory>
 
+#include "common/qt/QtDispatcher.h"
 #include "finder/app/qt/MainDialog.h"
-#include "finder/app/qt/QtDispatcher.h"
 #include "finder/setup/qt/FinderPrompts.h"
 #include "finder/setup/qt/ProgressDialog.h"
 #include "finder/setup/qt/SetupDialog.h"
@@ -103,7 +103,8 @@ protected:
         return static_cast<int>(std::count(library.calls.begin(), library.calls.end(), call));
     }
 
-    finder::app::qt::QtDispatcher dispatcher;
+    QObject dispatchContext;
+    common::qt::QtDispatcher dispatcher{dispatchContext};
     finder::testing::FakeSearchLibrary library;
     FakePrompts prompts;
     std::unique_ptr<finder::app::qt::MainDialog> dialog;

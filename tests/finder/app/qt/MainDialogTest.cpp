@@ -3,7 +3,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-#include "finder/setup/qt/DialogLayout.h"
+#include "common/qt/DialogUnits.h"
+#include "common/qt/Ipv4Edit.h"
 #include "tests/finder/app/qt/FinderDialogTest.h"
 
 namespace finder_qt_testing {
@@ -39,7 +40,7 @@ TEST_F(FinderDialogTest, WindowAsDesigned) {
     EXPECT_EQ(QFontInfo(dialog->font()).family(), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(dialog->font().pointSize(), 9);
     // 445 by 315 dialog units below the menu bar.
-    const finder::qt::DialogUnits units(dialog->font());
+    const common::qt::DialogUnits units(dialog->font());
     EXPECT_EQ(dialog->width(), units.x(445));
     EXPECT_EQ(dialog->height(), units.y(315) + dialog->menuBar()->height());
     EXPECT_TRUE(library.calls.empty());  // nothing before the window is on screen

@@ -5,7 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "finder/setup/qt/DialogLayout.h"
+#include "common/qt/DialogUnits.h"
+#include "common/qt/Ipv4Edit.h"
 #include "tests/finder/app/qt/FinderDialogTest.h"
 
 namespace finder_qt_testing {
@@ -17,8 +18,8 @@ class SetupDialogTest : public FinderDialogTest {
 protected:
     finder::qt::SetupDialog& setup() { return *dialog->setupDialog(); }
     QLineEdit* edit(SetupField f) { return static_cast<QLineEdit*>(setup().field(f)); }
-    finder::qt::Ipv4Edit* address(SetupField f) {
-        return static_cast<finder::qt::Ipv4Edit*>(setup().field(f));
+    common::qt::Ipv4Edit* address(SetupField f) {
+        return static_cast<common::qt::Ipv4Edit*>(setup().field(f));
     }
     /// Opens Setup on the first row (Cam A) and runs session while it is open.
     void openSetup(std::function<void()> session) {
@@ -47,7 +48,7 @@ TEST_F(SetupDialogTest, LayoutGroupsTabOrderAndMaskedPassword) {
     EXPECT_EQ(edit(SetupField::Password)->echoMode(), QLineEdit::Password);
     EXPECT_EQ(edit(SetupField::HttpPort)->validator(), nullptr);  // not restricted to digits
     EXPECT_TRUE(setup().modifyButton()->isDefault());
-    const finder::qt::DialogUnits units(setup().font());
+    const common::qt::DialogUnits units(setup().font());
     EXPECT_EQ(setup().size(), units.size(262, 297));
     EXPECT_EQ(QFontInfo(setup().font()).family(), QStringLiteral("Liberation Sans"));
 }

@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/qt/QtDispatcher.h"
 #include "finder/app/qt/AboutBox.h"
 #include "finder/app/qt/MainDialog.h"
-#include "finder/app/qt/QtDispatcher.h"
 #include "finder/setup/qt/FinderFonts.h"
 #include "finder/setup/qt/FinderPrompts.h"
 #include "finder/setup/qt/ProgressDialog.h"
@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
     finder::qt::installFontSubstitutes();
     const QString path = QString::fromLocal8Bit(argv[1]);
 
-    finder::app::qt::QtDispatcher dispatcher;
+    QObject dispatchContext;
+    common::qt::QtDispatcher dispatcher(dispatchContext);
     ShowcaseLibrary library(dispatcher);
     SilentPrompts prompts;
     finder::app::qt::MainDialog dialog(library, prompts);
