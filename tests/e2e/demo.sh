@@ -19,16 +19,30 @@ case $? in
   *) echo "demo: could not set up the namespaces"; exit 1 ;;
 esac
 
-devsim_start "$BIN_DIR/devsim" --family1 4 --family2 4 --bad-magic 1 --seed 3 \
+# kovra's search library: our ONVIF libKovra when it is built (then devsim also
+# plays ONVIF cameras, admin / admin), otherwise the scripted stand-in from the
+# test build.
+LIBDIR=${KOVRA_LIB_DIR:-$BIN_DIR/../lib}
+TESTLIB=${TESTLIB_DIR:-$BIN_DIR/../testlib}
+DEVICES=(--family1 4 --family2 4 --bad-magic 1 --seed 3)
+if [ -e "$LIBDIR/libKovra.so" ]; then
+  LIBRARY="ONVIF search library, devsim's ONVIF cameras"
+  DEVICES+=(--onvif 4)
+  KOVRA=(env LD_LIBRARY_PATH="$LIBDIR" KOVRA_INSTANCE_NAME="KovraDemo-$$" "$BIN_DIR/kovra")
+  SETUP_VALUES=(--name "Demo Cam")
+elif [ -e "$TESTLIB/libKovra.so" ]; then
+  LIBRARY="scripted search library"
+  KOVRA=(env LD_LIBRARY_PATH="$TESTLIB" KOVRA_SCRIPT="$(cd "$(dirname "$0")" && pwd)/data/kovra_demo.script"
+         KOVRA_INSTANCE_NAME="KovraDemo-$$" "$BIN_DIR/kovra")
+  SETUP_VALUES=(--name "Demo Cam" --http-port 8081 --gateway 192.168.50.1)
+else
+  echo "demo: no libKovra.so in $LIBDIR or $TESTLIB"; exit 1
+fi
+
+devsim_start "$BIN_DIR/devsim" "${DEVICES[@]}" --interface veth-dev \
   --jitter-ms 100 --reboot-ms 3000 --verbose || exit 1
 echo "Simulated devices (the faulty ones must not appear):"
-"$BIN_DIR/devsim" --family1 4 --family2 4 --bad-magic 1 --seed 3 --list
-
-# kovra's search library: the scripted stand-in from the test build.
-TESTLIB=${TESTLIB_DIR:-$BIN_DIR/../testlib}
-if [ ! -e "$TESTLIB/libKovra.so" ]; then echo "demo: $TESTLIB/libKovra.so is not built"; devsim_stop; exit 1; fi
-KOVRA=(env LD_LIBRARY_PATH="$TESTLIB" KOVRA_SCRIPT="$(cd "$(dirname "$0")" && pwd)/data/kovra_demo.script"
-       KOVRA_INSTANCE_NAME="KovraDemo-$$" "$BIN_DIR/kovra")
+"$BIN_DIR/devsim" "${DEVICES[@]}" --list
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "Starting both dialogs on $DISPLAY; close both to end the demo."
@@ -43,13 +57,14 @@ else
   in_pc "$BIN_DIR/brevik" scan --wait 1
   status=$?
   echo
-  echo "kovra search (scripted search library):"
-  in_pc "${KOVRA[@]}" search || status=$?
+  echo "kovra search ($LIBRARY):"
+  # The cameras show their firmware and model only after a login.
+  printf 'admin\n' | in_pc "${KOVRA[@]}" search --user admin --password-file - || status=$?
   echo
   mac=$(in_pc "${KOVRA[@]}" search --json | sed -n 's/^ *"mac": "\(.*\)",$/\1/p' | head -n 1)
-  echo "kovra setup $mac --user admin --password-file - --name 'Demo Cam' --http-port 8081:"
-  printf 'demo-password\n' | in_pc "${KOVRA[@]}" setup "$mac" --user admin --password-file - \
-    --name "Demo Cam" --http-port 8081 --gateway 192.168.50.1 || status=$?
+  echo "kovra setup $mac --user admin --password-file - ${SETUP_VALUES[*]}:"
+  printf 'admin\n' | in_pc "${KOVRA[@]}" setup "$mac" --user admin --password-file - \
+    "${SETUP_VALUES[@]}" || status=$?
 fi
 devsim_stop
 exit $status
