@@ -22,6 +22,11 @@ SCRIPT
 
 # Confirm the binary really resolved libKovra from the test folder.
 LD_LIBRARY_PATH="$TESTLIB" ldd "$KOVRA" | grep -q "$TESTLIB/libKovra.so" || fail "libKovra.so not taken from $TESTLIB"
+# kovra must take nothing but the library's entry points from libKovra.so, or
+# it would not start with another maker's library (or ours instead of the stand-in).
+if nm -D --undefined-only "$KOVRA" | grep -qE ' _ZN(5kovra|6common|6finder)'; then
+  fail "kovra resolves its own code from libKovra.so"
+fi
 
 out=$(run search) || fail "search exit $?"
 expected="Device Name  Device Location  IP Address  MAC Address        F/W Version
