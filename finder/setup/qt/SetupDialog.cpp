@@ -159,7 +159,8 @@ void SetupDialog::layOut() {
     m_exit->setGeometry(units.rect(262 - 7 - 50, 297 - 7 - 14, 50, 14));
     m_modify->setGeometry(units.rect(262 - 7 - 50 - 4 - 50, 297 - 7 - 14, 50, 14));
     m_modify->setDefault(true);
-    m_exit->setAutoDefault(false);
+    // Enter on a focused Exit leaves, as on the platform; elsewhere it presses Modify.
+    m_exit->setAutoDefault(true);
     setTabOrder(previous, m_modify);
     setTabOrder(m_modify, m_exit);
 }

@@ -137,6 +137,15 @@ TEST_F(SetupDialogTest, OkNeverClosesAndTheCloseBoxLeaves) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return countCalls("search") == 2; }, 5000));
 }
 
+TEST_F(SetupDialogTest, EnterOnTheFocusedExitButtonLeaves) {
+    openSetup([&] {
+        setup().exitButton()->setFocus();
+        QTest::keyClick(setup().exitButton(), Qt::Key_Return);
+        EXPECT_FALSE(setup().isVisible());
+    });
+    EXPECT_TRUE(library.setupRecords.empty());
+}
+
 TEST_F(SetupDialogTest, ZeroGatewayIsPutBack) {
     openSetup([&] {
         address(SetupField::Gateway)->clear();
