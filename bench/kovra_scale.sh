@@ -29,7 +29,7 @@ if ! command -v node >/dev/null || ! bash "$HERE/../tests/e2e/onvif/npm_clients.
 fi
 export NODE_PATH="$NPM_CACHE/node_modules"
 
-source "$HERE/../tests/e2e/netns.sh"
+source "$HERE/../tools/netns/netns.sh"
 netns_setup
 case $? in
   0) ;;

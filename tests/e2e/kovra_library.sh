@@ -12,7 +12,7 @@
 # Usage: kovra_library.sh DEVSIM DRIVER LIBKOVRA
 set -u
 DEVSIM=$1 DRIVER=$2 LIB=$3
-source "$(dirname "$0")/netns.sh"
+source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup || exit $?
 work=$NETNS_WORKDIR
 
