@@ -47,13 +47,14 @@ public:
         return 0;
     }
     int receive(common::net::SocketHandle, std::span<std::uint8_t>,
-                common::net::Endpoint*) override {
+                common::net::Arrival*) override {
         return -1;
     }
     int sendTo(common::net::SocketHandle, std::span<const std::uint8_t> bytes,
-               const common::net::Endpoint&) override {
+               const common::net::Endpoint&, int) override {
         return static_cast<int>(bytes.size());
     }
+    std::vector<common::net::NetworkInterface> interfaces() override { return {}; }
     int close(common::net::SocketHandle) override { return 0; }
     int lastError() override { return 0; }
     int errnoValue() override { return 0; }

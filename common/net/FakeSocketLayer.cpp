@@ -17,11 +17,27 @@ void FakeSocketLayer::failFrom(Op op, int nth, int error) {
     m_failures[op].push_back({nth, true, error});
 }
 
-void FakeSocketLayer::deliver(std::uint16_t port, std::vector<std::uint8_t> bytes) {
+void FakeSocketLayer::deliver(std::uint16_t port, std::vector<std::uint8_t> bytes,
+                              int interfaceIndex) {
     std::lock_guard lock(m_mutex);
     const std::size_t size = bytes.size();
-    m_queues[port].push_back({std::move(bytes), size});
+    m_queues[port].push_back({std::move(bytes), size, interfaceIndex});
     m_changed.notify_all();
+}
+
+void FakeSocketLayer::setInterfaces(std::vector<common::net::NetworkInterface> interfaces) {
+    std::lock_guard lock(m_mutex);
+    m_interfaces = std::move(interfaces);
+}
+
+void FakeSocketLayer::failSendsOn(int interfaceIndex, int error) {
+    std::lock_guard lock(m_mutex);
+    m_failingInterfaces[interfaceIndex] = error;
+}
+
+std::vector<common::net::NetworkInterface> FakeSocketLayer::interfaces() {
+    std::lock_guard lock(m_mutex);
+    return m_interfaces;
 }
 
 void FakeSocketLayer::deliverOversize(std::uint16_t port, std::size_t size) {
@@ -103,9 +119,10 @@ SocketHandle FakeSocketLayer::createUdp() {
 int FakeSocketLayer::setOption(SocketHandle socket, common::net::SocketOption option, int value) {
     std::lock_guard lock(m_mutex);
     if (shouldFail(Op::SetOption)) return -1;
-    const char* name = option == common::net::SocketOption::Broadcast      ? "broadcast"
-                       : option == common::net::SocketOption::ReuseAddress ? "reuse"
-                                                                           : "rcvbuf";
+    const char* name = option == common::net::SocketOption::Broadcast          ? "broadcast"
+                       : option == common::net::SocketOption::ReuseAddress     ? "reuse"
+                       : option == common::net::SocketOption::ArrivalInterface ? "pktinfo"
+                                                                               : "rcvbuf";
     m_options.push_back(std::to_string(socket) + ":" + name + "=" + std::to_string(value));
     return 0;
 }
@@ -144,7 +161,8 @@ int FakeSocketLayer::waitReadable(std::span<const SocketHandle> set, std::vector
     return 1;
 }
 
-int FakeSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> buffer, Endpoint* from) {
+int FakeSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> buffer,
+                             common::net::Arrival* arrival) {
     std::lock_guard lock(m_mutex);
     const bool fail = shouldFail(Op::Receive);
     const int port = portOf(socket);
@@ -160,16 +178,23 @@ int FakeSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> buffer
         return -1;
     }
     std::copy(datagram.bytes.begin(), datagram.bytes.end(), buffer.begin());
-    if (from) *from = Endpoint{{10, 0, 0, 9}, static_cast<std::uint16_t>(port)};
+    if (arrival)
+        *arrival = {Endpoint{{10, 0, 0, 9}, static_cast<std::uint16_t>(port)},
+                    datagram.interfaceIndex};
     return static_cast<int>(datagram.bytes.size());
 }
 
 int FakeSocketLayer::sendTo(SocketHandle socket, std::span<const std::uint8_t> bytes,
-                            const Endpoint& to) {
+                            const Endpoint& to, int interfaceIndex) {
     std::lock_guard lock(m_mutex);
     m_events.push_back("send:" + std::to_string(to.port));
     if (shouldFail(Op::Send)) return -1;
-    m_sent.push_back({socket, to, {bytes.begin(), bytes.end()}});
+    if (const auto failing = m_failingInterfaces.find(interfaceIndex);
+        failing != m_failingInterfaces.end()) {
+        m_error = failing->second;
+        return -1;
+    }
+    m_sent.push_back({socket, to, {bytes.begin(), bytes.end()}, interfaceIndex});
     return static_cast<int>(bytes.size());
 }
 

@@ -19,6 +19,7 @@ struct SentDatagram {
     common::net::SocketHandle socket;
     common::net::Endpoint to;
     std::vector<std::uint8_t> bytes;
+    int interfaceIndex = 0;  ///< 0: left to the routing table
 };
 
 class FakeSocketLayer final : public common::net::SocketLayer {
@@ -27,8 +28,13 @@ public:
     void failNth(Op op, int nth, int error = 10048);
     /// Every call of op from the nth on fails.
     void failFrom(Op op, int nth, int error = 10048);
-    /// Queues a datagram for the socket bound to port.
-    void deliver(std::uint16_t port, std::vector<std::uint8_t> bytes);
+    /// Queues a datagram for the socket bound to port, arriving on the
+    /// interface with that index (0: the socket does not tell).
+    void deliver(std::uint16_t port, std::vector<std::uint8_t> bytes, int interfaceIndex = 0);
+    /// What interfaces() answers; none unless set.
+    void setInterfaces(std::vector<common::net::NetworkInterface> interfaces);
+    /// Every send through this interface fails with error.
+    void failSendsOn(int interfaceIndex, int error);
     /// Queues a datagram that is too large for the reader's buffer.
     void deliverOversize(std::uint16_t port, std::size_t size);
     /// Blocks until the receive side has taken everything queued and waits again.
@@ -53,13 +59,14 @@ public:
     int waitReadable(std::span<const common::net::SocketHandle> set,
                      std::vector<bool>& ready) override;
     int receive(common::net::SocketHandle socket, std::span<std::uint8_t> buffer,
-                common::net::Endpoint* from) override;
+                common::net::Arrival* arrival) override;
     int sendTo(common::net::SocketHandle socket, std::span<const std::uint8_t> bytes,
-               const common::net::Endpoint& to) override;
+               const common::net::Endpoint& to, int interfaceIndex) override;
     int close(common::net::SocketHandle socket) override;
     int lastError() override;
     int errnoValue() override;
     void sleepMs(int milliseconds) override;
+    std::vector<common::net::NetworkInterface> interfaces() override;
     common::net::SocketHandle createWakeEvent() override;
     void wake(common::net::SocketHandle event) override;
 
@@ -75,6 +82,7 @@ private:
     struct Pending {
         std::vector<std::uint8_t> bytes;
         std::size_t declaredSize;
+        int interfaceIndex = 0;
     };
 
     mutable std::mutex m_mutex;
@@ -89,6 +97,8 @@ private:
     std::vector<std::string> m_options;
     std::vector<std::string> m_events;
     std::vector<common::net::SocketHandle> m_open;
+    std::vector<common::net::NetworkInterface> m_interfaces;
+    std::map<int, int> m_failingInterfaces;  // index -> error
     common::net::SocketHandle m_next = 3;
     common::net::SocketHandle m_wakeEvent = -1;
     bool m_woken = false;

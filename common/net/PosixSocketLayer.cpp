@@ -1,12 +1,15 @@
 #include "common/net/PosixSocketLayer.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -39,6 +42,8 @@ int PosixSocketLayer::setOption(SocketHandle socket, SocketOption option, int va
         case SocketOption::ReuseAddress:
             name = SO_REUSEADDR;
             break;
+        case SocketOption::ArrivalInterface:
+            return ::setsockopt(socket, IPPROTO_IP, IP_PKTINFO, &value, sizeof value);
         case SocketOption::ReceiveBuffer: {
             // As root, SO_RCVBUFFORCE passes the system's cap; otherwise take what is allowed.
             if (::setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &value, sizeof value) == 0)
@@ -73,14 +78,18 @@ int PosixSocketLayer::waitReadable(std::span<const SocketHandle> set, std::vecto
     return result;
 }
 
-int PosixSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> buffer, Endpoint* from) {
+int PosixSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> buffer,
+                              Arrival* arrival) {
     sockaddr_in source{};
     iovec vector{buffer.data(), buffer.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
     msghdr message{};
     message.msg_name = &source;
     message.msg_namelen = sizeof source;
     message.msg_iov = &vector;
     message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
     const ssize_t length = ::recvmsg(socket, &message, 0);
     if (length < 0) return -1;
     if (message.msg_flags & MSG_TRUNC) {
@@ -88,18 +97,48 @@ int PosixSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> buffe
         errno = EMSGSIZE;
         return -1;
     }
-    if (from) {
-        std::memcpy(from->address.data(), &source.sin_addr.s_addr, 4);
-        from->port = ntohs(source.sin_port);
+    if (arrival) {
+        std::memcpy(arrival->from.address.data(), &source.sin_addr.s_addr, 4);
+        arrival->from.port = ntohs(source.sin_port);
+        arrival->interfaceIndex = 0;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+             header = CMSG_NXTHDR(&message, header))
+            if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info{};
+                std::memcpy(&info, CMSG_DATA(header), sizeof info);
+                arrival->interfaceIndex = info.ipi_ifindex;
+            }
     }
     return static_cast<int>(length);
 }
 
 int PosixSocketLayer::sendTo(SocketHandle socket, std::span<const std::uint8_t> bytes,
-                             const Endpoint& to) {
-    const sockaddr_in address = toSockaddr(to);
-    return static_cast<int>(::sendto(socket, bytes.data(), bytes.size(), 0,
-                                     reinterpret_cast<const sockaddr*>(&address), sizeof address));
+                             const Endpoint& to, int interfaceIndex) {
+    sockaddr_in address = toSockaddr(to);
+    if (interfaceIndex == 0)
+        return static_cast<int>(::sendto(socket, bytes.data(), bytes.size(), 0,
+                                         reinterpret_cast<const sockaddr*>(&address),
+                                         sizeof address));
+    // The outgoing interface travels with the datagram (IP_PKTINFO): no
+    // privilege needed, unlike SO_BINDTODEVICE, and no route either, since
+    // the kernel sends a limited broadcast straight out of the named link.
+    iovec vector{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))]{};
+    msghdr message{};
+    message.msg_name = &address;
+    message.msg_namelen = sizeof address;
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = IPPROTO_IP;
+    header->cmsg_type = IP_PKTINFO;
+    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_ifindex = interfaceIndex;
+    std::memcpy(CMSG_DATA(header), &info, sizeof info);
+    return static_cast<int>(::sendmsg(socket, &message, 0));
 }
 
 int PosixSocketLayer::close(SocketHandle socket) {
@@ -114,6 +153,36 @@ int PosixSocketLayer::errnoValue() {
 
 void PosixSocketLayer::sleepMs(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::vector<NetworkInterface> PosixSocketLayer::interfaces() {
+    std::vector<NetworkInterface> found;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return found;
+    for (const ifaddrs* item = list; item; item = item->ifa_next) {
+        if (!item->ifa_name) continue;
+        const std::string name = item->ifa_name;
+        auto known = std::find_if(found.begin(), found.end(),
+                                  [&](const NetworkInterface& i) { return i.name == name; });
+        if (known == found.end()) {
+            NetworkInterface entry;
+            entry.name = name;
+            entry.index = static_cast<int>(::if_nametoindex(item->ifa_name));
+            entry.up = (item->ifa_flags & IFF_UP) != 0 && (item->ifa_flags & IFF_RUNNING) != 0;
+            entry.loopback = (item->ifa_flags & IFF_LOOPBACK) != 0;
+            entry.broadcast = (item->ifa_flags & IFF_BROADCAST) != 0;
+            found.push_back(entry);
+            known = found.end() - 1;
+        }
+        // The first IPv4 address stands for the interface.
+        if (item->ifa_addr && item->ifa_addr->sa_family == AF_INET && known->address == Ipv4{}) {
+            sockaddr_in address{};
+            std::memcpy(&address, item->ifa_addr, sizeof address);
+            std::memcpy(known->address.data(), &address.sin_addr.s_addr, 4);
+        }
+    }
+    ::freeifaddrs(list);
+    return found;
 }
 
 SocketHandle PosixSocketLayer::createWakeEvent() {

@@ -11,13 +11,14 @@ public:
     int setOption(SocketHandle socket, SocketOption option, int value) override;
     int bind(SocketHandle socket, const Endpoint& local) override;
     int waitReadable(std::span<const SocketHandle> set, std::vector<bool>& ready) override;
-    int receive(SocketHandle socket, std::span<std::uint8_t> buffer, Endpoint* from) override;
-    int sendTo(SocketHandle socket, std::span<const std::uint8_t> bytes,
-               const Endpoint& to) override;
+    int receive(SocketHandle socket, std::span<std::uint8_t> buffer, Arrival* arrival) override;
+    int sendTo(SocketHandle socket, std::span<const std::uint8_t> bytes, const Endpoint& to,
+               int interfaceIndex) override;
     int close(SocketHandle socket) override;
     int lastError() override;
     int errnoValue() override;
     void sleepMs(int milliseconds) override;
+    std::vector<NetworkInterface> interfaces() override;
     SocketHandle createWakeEvent() override;
     void wake(SocketHandle event) override;
 };

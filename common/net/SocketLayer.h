@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/Octets.h"
+#include "common/net/NetworkInterface.h"
 
 namespace common::net {
 
@@ -23,6 +24,13 @@ struct Endpoint {
     friend bool operator==(const Endpoint&, const Endpoint&) = default;
 };
 
+/// Where a datagram came from, and the interface it arrived on (0 when the
+/// socket was not asked to tell, see SocketOption::ArrivalInterface).
+struct Arrival {
+    Endpoint from{};
+    int interfaceIndex = 0;
+};
+
 inline constexpr Ipv4 kAnyAddress{0, 0, 0, 0};
 inline constexpr Ipv4 kLimitedBroadcast{255, 255, 255, 255};
 
@@ -30,6 +38,8 @@ enum class SocketOption {
     Broadcast,      ///< SO_BROADCAST
     ReuseAddress,   ///< SO_REUSEADDR
     ReceiveBuffer,  ///< SO_RCVBUF, value in bytes
+    /// IP_PKTINFO: receive() reports the interface each datagram came in on.
+    ArrivalInterface,
 };
 
 class SocketLayer {
@@ -46,14 +56,20 @@ public:
     virtual int waitReadable(std::span<const SocketHandle> set, std::vector<bool>& ready) = 0;
     /// Takes one datagram into buffer. Returns its length, or a negative value
     /// on error, which includes a datagram larger than the buffer (then lost).
-    virtual int receive(SocketHandle socket, std::span<std::uint8_t> buffer, Endpoint* from) = 0;
-    /// Bytes sent, or negative.
-    virtual int sendTo(SocketHandle socket, std::span<const std::uint8_t> bytes,
-                       const Endpoint& to) = 0;
+    virtual int receive(SocketHandle socket, std::span<std::uint8_t> buffer, Arrival* arrival) = 0;
+    /// Bytes sent, or negative. interfaceIndex 0 lets the routing table pick
+    /// the way out; any other index sends through that interface (IP_PKTINFO),
+    /// which is how a broadcast reaches a link that has no route.
+    virtual int sendTo(SocketHandle socket, std::span<const std::uint8_t> bytes, const Endpoint& to,
+                       int interfaceIndex) = 0;
     virtual int close(SocketHandle socket) = 0;
     virtual int lastError() = 0;
     virtual int errnoValue() = 0;
     virtual void sleepMs(int milliseconds) = 0;
+
+    /// The machine's interfaces with their IPv4 address and state; one entry
+    /// per interface, also for one without an IPv4 address (address 0.0.0.0).
+    virtual std::vector<NetworkInterface> interfaces() = 0;
 
     /// A handle that waitReadable() can include in its set, made readable by
     /// wake(); lets another thread end a wait that has no time-out.

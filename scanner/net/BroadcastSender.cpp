@@ -5,11 +5,37 @@ namespace scanner::net {
 using common::net::SocketOption;
 using protocol::Family;
 
+namespace {
+
+/// format with its "%d" made the result and its "%s" the interface's name;
+/// the name goes in last, so nothing in it is taken for a placeholder.
+std::string interfaceLine(std::string_view format, const std::string& name, int result) {
+    std::string line = formatText(format, result);
+    if (const auto at = line.find("%s"); at != std::string::npos) line.replace(at, 2, name);
+    return line;
+}
+
+}  // namespace
+
 BroadcastSender::BroadcastSender(common::net::SocketLayer& sockets, Diagnostics& diagnostics,
                                  common::Ipv4 destination)
     : m_sockets(sockets), m_diagnostics(diagnostics), m_destination(destination) {}
 
-int BroadcastSender::broadcastDatagram(std::uint16_t port, std::span<const std::uint8_t> bytes) {
+void BroadcastSender::limitToInterfaces(std::vector<std::string> names) {
+    m_interfaceNames = std::move(names);
+}
+
+bool BroadcastSender::sendsPerInterface() const {
+    return m_destination == common::net::kLimitedBroadcast || !m_interfaceNames.empty();
+}
+
+std::vector<common::net::NetworkInterface> BroadcastSender::sendInterfaces() {
+    if (!sendsPerInterface()) return {};
+    return common::net::chooseInterfaces(m_sockets.interfaces(), m_interfaceNames).chosen;
+}
+
+int BroadcastSender::broadcastDatagram(std::uint16_t port, std::span<const std::uint8_t> bytes,
+                                       int interfaceIndex) {
     const auto socket = m_sockets.createUdp();
     if (socket < 0) {
         m_diagnostics.messageBox(formatText(texts::kSocketFailed, m_sockets.lastError()));
@@ -19,12 +45,12 @@ int BroadcastSender::broadcastDatagram(std::uint16_t port, std::span<const std::
         m_diagnostics.messageBox(formatText(texts::kBroadcastOptionFailed, m_sockets.lastError()));
 
     const common::net::Endpoint to{m_destination, port};
-    int sent = m_sockets.sendTo(socket, bytes, to);
+    int sent = m_sockets.sendTo(socket, bytes, to, interfaceIndex);
     int error = 0;
     if (sent == -1) {
         m_diagnostics.print(formatText(texts::kSendFailed, -1, m_sockets.errnoValue()));
         m_sockets.sleepMs(1);
-        sent = m_sockets.sendTo(socket, bytes, to);
+        sent = m_sockets.sendTo(socket, bytes, to, interfaceIndex);
         // Read once, before printing can disturb it.
         error = m_sockets.errnoValue();
         m_diagnostics.print(formatText(texts::kSendRetried, sent, error));
@@ -34,10 +60,42 @@ int BroadcastSender::broadcastDatagram(std::uint16_t port, std::span<const std::
     return sent;
 }
 
-bool BroadcastSender::sendCommand(Family family, const protocol::ScanCommand& command) {
-    const int result = broadcastDatagram(protocol::portOf(family), command.datagram(family));
-    if (result < 0) m_diagnostics.print(formatText(texts::kTransmitFailed, result));
-    return result >= 0;
+bool BroadcastSender::sendCommand(Family family, const protocol::ScanCommand& command,
+                                  int onlyInterface) {
+    const std::uint16_t port = protocol::portOf(family);
+    const auto bytes = command.datagram(family);
+    std::vector<common::net::NetworkInterface> targets = sendInterfaces();
+    if (onlyInterface != 0)
+        for (const auto& target : targets)
+            if (target.index == onlyInterface) {
+                targets = {target};
+                break;
+            }
+
+    int result = -1;
+    bool sentAnywhere = false;
+    if (targets.empty() && m_interfaceNames.empty()) {
+        // No interface to name: the routing table may still know a way out.
+        result = broadcastDatagram(port, bytes);
+        sentAnywhere = result >= 0;
+    } else {
+        for (const auto& target : targets) {
+            const int sent = broadcastDatagram(port, bytes, target.index);
+            if (sent >= 0) {
+                sentAnywhere = true;
+            } else {
+                result = sent;
+                if (targets.size() > 1)
+                    m_diagnostics.print(
+                        interfaceLine(texts::kInterfaceSendFailed, target.name, sent));
+            }
+        }
+    }
+    if (!sentAnywhere) {
+        m_diagnostics.print(formatText(texts::kTransmitFailed, result));
+        m_diagnostics.print(texts::kNoUsableInterface);
+    }
+    return sentAnywhere;
 }
 
 void CommandChannel::markStart() {
@@ -73,13 +131,14 @@ bool CommandChannel::sendSecondFamilyProbe() {
     return m_sender.sendCommand(Family::Second, copy);
 }
 
-void CommandChannel::sendProbes() {
-    sendFirstFamilyProbe();
-    sendSecondFamilyProbe();
+bool CommandChannel::sendProbes() {
+    const bool first = sendFirstFamilyProbe();
+    const bool second = sendSecondFamilyProbe();
+    return first && second;
 }
 
-bool CommandChannel::sendCurrent(Family family) {
-    return m_sender.sendCommand(family, snapshot());
+bool CommandChannel::sendCurrent(Family family, int onlyInterface) {
+    return m_sender.sendCommand(family, snapshot(), onlyInterface);
 }
 
 void CommandChannel::edit(const std::function<void(protocol::ScanCommand&)>& fill) {

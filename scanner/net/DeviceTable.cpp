@@ -29,16 +29,16 @@ void DeviceTable::setRowsListener(Listener listener) {
     m_listener = std::move(listener);
 }
 
-bool DeviceTable::apply(const DeviceReply& reply) {
+bool DeviceTable::apply(const DeviceReply& reply, HeardOn heardOn) {
     bool changed = false;
     {
         std::lock_guard lock(m_mutex);
         if (reply.family == Family::Second)
-            changed = applySecond(reply);
+            changed = applySecond(reply, heardOn);
         else if (reply.kind == ReplyKind::ShortUpdate)
-            changed = applyFirstShortUpdate(reply);
+            changed = applyFirstShortUpdate(reply, heardOn);
         else
-            changed = applyFirstStatus(reply);
+            changed = applyFirstStatus(reply, heardOn);
     }
     notify(changed);
     return changed;
@@ -107,10 +107,17 @@ void DeviceTable::takeGatewayAndName(DeviceEntry& entry, const DeviceReply& repl
     entry.setName(name, protocol::reply::kFirstNameWidth);
 }
 
-bool DeviceTable::applyFirstStatus(const DeviceReply& reply) {
+void DeviceTable::takeInterface(DeviceEntry& entry, HeardOn heardOn) {
+    if (entry.interfaceIndex != 0 || heardOn.index == 0) return;
+    entry.interfaceIndex = heardOn.index;
+    entry.interfaceName = heardOn.name;
+}
+
+bool DeviceTable::applyFirstStatus(const DeviceReply& reply, HeardOn heardOn) {
     if (m_entries.empty()) {
         DeviceEntry entry;
         updateFromStatus(entry, reply);
+        takeInterface(entry, heardOn);
         // The very first device of a scan keeps the port its reply wrote, even
         // when the reply is too short for the port to count.
         entry.httpPort = reply.httpPortAsWritten;
@@ -151,6 +158,7 @@ bool DeviceTable::applyFirstStatus(const DeviceReply& reply) {
         m_busy.store(0);
     }
     updateFromStatus(*match, reply);
+    takeInterface(*match, heardOn);
     if (match->sequenceIndex == -1) {
         match->sequenceIndex = allocateIndex();
         addRow(*match, reply);
@@ -160,10 +168,11 @@ bool DeviceTable::applyFirstStatus(const DeviceReply& reply) {
     return changed;
 }
 
-bool DeviceTable::applyFirstShortUpdate(const DeviceReply& reply) {
+bool DeviceTable::applyFirstShortUpdate(const DeviceReply& reply, HeardOn heardOn) {
     const auto found = m_byMac.find(reply.mac);
     if (found == m_byMac.end()) return false;
     DeviceEntry& entry = *found->second.front();
+    takeInterface(entry, heardOn);
     removeRow(entry, false);
     entry.sequenceIndex = allocateIndex();
     addRow(entry, reply);
@@ -171,7 +180,7 @@ bool DeviceTable::applyFirstShortUpdate(const DeviceReply& reply) {
     return true;
 }
 
-bool DeviceTable::applySecond(const DeviceReply& reply) {
+bool DeviceTable::applySecond(const DeviceReply& reply, HeardOn heardOn) {
     DeviceEntry entry;
     entry.family = protocol::Family::Second;
     entry.ip = reply.ip;
@@ -191,9 +200,13 @@ bool DeviceTable::applySecond(const DeviceReply& reply) {
         removeRow(*old, true);
         noted = old->sequenceIndex;
         wasSelected = old->id == m_selectedId;
+        // The replacing entry stands for the same device: it keeps its interface.
+        entry.interfaceIndex = old->interfaceIndex;
+        entry.interfaceName = std::move(old->interfaceName);
         unlinkEntry(old);
     }
-    const EntryRef ref = appendEntry(entry);
+    takeInterface(entry, heardOn);
+    const EntryRef ref = appendEntry(std::move(entry));
     ref->sequenceIndex = noted >= 0 ? noted : allocateIndex();
     // The released entry's selection moves to the entry that replaced it.
     if (wasSelected) m_selectedId = ref->id;
@@ -247,6 +260,13 @@ bool DeviceTable::updateSelected(const std::function<void(DeviceEntry&)>& change
             return true;
         }
     return false;
+}
+
+std::optional<DeviceEntry> DeviceTable::findByNumber(int number) const {
+    std::lock_guard lock(m_mutex);
+    for (const auto& entry : m_entries)
+        if (entry.sequenceIndex == number - 1) return entry;
+    return std::nullopt;
 }
 
 std::optional<DeviceEntry> DeviceTable::findByMac(const common::Mac& mac) const {

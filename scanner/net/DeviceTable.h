@@ -41,10 +41,21 @@ struct DeviceEntry {
     bool ipModePresent = false;
     protocol::Family family = protocol::Family::First;
     std::uint64_t id = 0;  ///< unique for the table's life; identifies the selection
+    /// The interface the device was first heard on (0 and empty when not
+    /// known); its modify command goes out there. A device heard on a second
+    /// interface keeps the first: see DeviceTable::apply.
+    int interfaceIndex = 0;
+    std::string interfaceName;
 
     /// The name up to its first zero byte (at most 19 characters).
     std::string nameText() const;
     void setName(std::string_view text, std::size_t width);
+};
+
+/// The interface a datagram came in on; index 0 when not known.
+struct HeardOn {
+    int index = 0;
+    std::string_view name;
 };
 
 /// The devices heard so far and the list's rows; decoded replies come in
@@ -61,8 +72,14 @@ public:
     void setRowsListener(Listener listener);
 
     // Receive side.
-    /// Applies one decoded reply; true when the rows changed.
-    bool apply(const protocol::DeviceReply& reply);
+    /// Applies one decoded reply; true when the rows changed. A device keeps
+    /// the interface it was first heard on until the table is cleared: a
+    /// device that answers on two interfaces is reachable on both (bridged or
+    /// looped segments), so either serves its modify command, and keeping the
+    /// first means the entry does not flip with every reply, and the command
+    /// takes the way the device answered on first (usually the more direct
+    /// one). A Search learns it afresh.
+    bool apply(const protocol::DeviceReply& reply, HeardOn heardOn = {});
 
     /// Set while a known first-family entry's row is being redrawn; Search
     /// leaves the table alone then. The receive loop clears it before each wait.
@@ -78,6 +95,8 @@ public:
     std::optional<DeviceEntry> selected() const;
     /// Runs change on the selected entry under the mutex; false when none.
     bool updateSelected(const std::function<void(DeviceEntry&)>& change);
+    /// The first entry in table order whose row shows this number.
+    std::optional<DeviceEntry> findByNumber(int number) const;
     /// The first entry with this MAC address, in table order.
     std::optional<DeviceEntry> findByMac(const common::Mac& mac) const;
     /// A copy of every entry in table order.
@@ -98,9 +117,10 @@ private:
         std::size_t operator()(const common::Mac& mac) const noexcept;
     };
 
-    bool applyFirstStatus(const protocol::DeviceReply& reply);
-    bool applyFirstShortUpdate(const protocol::DeviceReply& reply);
-    bool applySecond(const protocol::DeviceReply& reply);
+    bool applyFirstStatus(const protocol::DeviceReply& reply, HeardOn heardOn);
+    bool applyFirstShortUpdate(const protocol::DeviceReply& reply, HeardOn heardOn);
+    bool applySecond(const protocol::DeviceReply& reply, HeardOn heardOn);
+    static void takeInterface(DeviceEntry& entry, HeardOn heardOn);
 
     EntryRef appendEntry(DeviceEntry entry);
     void unlinkEntry(EntryRef entry);

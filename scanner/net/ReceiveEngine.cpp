@@ -1,5 +1,6 @@
 #include "scanner/net/ReceiveEngine.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -59,6 +60,10 @@ std::optional<int> ReceiveEngine::setUp() {
         m_sockets.setOption(first, SocketOption::ReceiveBuffer, m_options.receiveBufferBytes);
         m_sockets.setOption(second, SocketOption::ReceiveBuffer, m_options.receiveBufferBytes);
     }
+    // Best effort too: without it replies are taken as before, but a device's
+    // modify command cannot be aimed at the interface it answered on.
+    m_sockets.setOption(first, SocketOption::ArrivalInterface, 1);
+    m_sockets.setOption(second, SocketOption::ArrivalInterface, 1);
     if (m_sockets.bind(first, {m_options.bindAddress, m_options.firstFamilyPort}) < 0 ||
         m_sockets.bind(second, {m_options.bindAddress, m_options.secondFamilyPort}) < 0)
         return fail(texts::kBindFailed);
@@ -66,19 +71,51 @@ std::optional<int> ReceiveEngine::setUp() {
     return std::nullopt;
 }
 
+const ReceiveEngine::KnownInterface& ReceiveEngine::interfaceOf(int index) {
+    const auto find = [&] {
+        return std::find_if(m_interfaces.begin(), m_interfaces.end(),
+                            [&](const KnownInterface& known) { return known.index == index; });
+    };
+    auto found = find();
+    if (found != m_interfaces.end()) return *found;
+    // A new index: an interface that came up since the last look.
+    const auto all = m_sockets.interfaces();
+    const auto& names = m_options.interfaceNames;
+    for (const auto& candidate : all) {
+        if (std::any_of(m_interfaces.begin(), m_interfaces.end(),
+                        [&](const KnownInterface& k) { return k.index == candidate.index; }))
+            continue;
+        const bool accepted =
+            names.empty() || std::find(names.begin(), names.end(), candidate.name) != names.end();
+        m_interfaces.push_back({candidate.index, candidate.name, accepted});
+    }
+    found = find();
+    if (found != m_interfaces.end()) return *found;
+    // Gone again before we looked; remembered so that it costs one lookup.
+    m_interfaces.push_back({index, {}, names.empty()});
+    return m_interfaces.back();
+}
+
 void ReceiveEngine::receiveOne(SocketHandle socket, bool firstFamily) {
     std::array<std::uint8_t, protocol::reply::kMaxLength> buffer{};
-    const int length = m_sockets.receive(socket, buffer, nullptr);
+    common::net::Arrival arrival;
+    const int length = m_sockets.receive(socket, buffer, &arrival);
+    net::HeardOn heardOn;
+    if (arrival.interfaceIndex != 0) {
+        const KnownInterface& known = interfaceOf(arrival.interfaceIndex);
+        if (!known.accepted) return;
+        heardOn = {known.index, known.name};
+    }
     deliverDatagram(m_table, firstFamily ? protocol::Family::First : protocol::Family::Second,
-                    buffer, length);
+                    buffer, length, heardOn);
 }
 
 bool deliverDatagram(DeviceTable& table, protocol::Family family,
-                     std::span<const std::uint8_t> buffer, int length) {
+                     std::span<const std::uint8_t> buffer, int length, HeardOn heardOn) {
     const auto reply = family == protocol::Family::First
                            ? protocol::decodeFirstFamily(buffer, length)
                            : protocol::decodeSecondFamily(buffer, length);
-    return reply && table.apply(*reply);
+    return reply && table.apply(*reply, heardOn);
 }
 
 void ReceiveEngine::loop() {

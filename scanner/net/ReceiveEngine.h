@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/net/SocketLayer.h"
 #include "scanner/net/BroadcastSender.h"
@@ -23,6 +25,9 @@ struct ReceiveOptions {
     /// burst of answers from thousands of devices waits in the kernel rather
     /// than being dropped while the loop works. 0 leaves the default.
     int receiveBufferBytes = 16 * 1024 * 1024;
+    /// When not empty, datagrams that come in on other interfaces are
+    /// dropped: the user limited the scan to these.
+    std::vector<std::string> interfaceNames;
 };
 
 class ReceiveEngine {
@@ -61,8 +66,16 @@ public:
     bool listening() const { return m_listening.load(); }
 
 private:
+    struct KnownInterface {
+        int index;
+        std::string name;  // empty when the system does not know the index
+        bool accepted;
+    };
+
     void closeListeners();
     void receiveOne(common::net::SocketHandle socket, bool firstFamily);
+    /// The interface behind an arrival index, looked up once per index.
+    const KnownInterface& interfaceOf(int index);
 
     common::net::SocketLayer& m_sockets;
     Diagnostics& m_diagnostics;
@@ -75,13 +88,15 @@ private:
     common::net::SocketHandle m_second = -1;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_listening{false};
+    std::vector<KnownInterface> m_interfaces;  // receive thread only
     std::thread m_thread;
 };
 
 /// Decodes one datagram heard on family's port (length as the socket
 /// returned it, negative for a failed receive) and hands a valid reply to the
-/// table; true when the rows changed. Malformed datagrams are dropped.
+/// table, with the interface it came in on; true when the rows changed.
+/// Malformed datagrams are dropped.
 bool deliverDatagram(DeviceTable& table, protocol::Family family,
-                     std::span<const std::uint8_t> buffer, int length);
+                     std::span<const std::uint8_t> buffer, int length, HeardOn heardOn = {});
 
 }  // namespace scanner::net

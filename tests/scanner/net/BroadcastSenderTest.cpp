@@ -125,15 +125,18 @@ TEST_F(BroadcastSenderTest, CommandThatCannotBeSentPrintsTheTransmitFailureLine)
     scanner::protocol::ScanCommand command;
     sockets.failNth(Op::Create, 1, 10055);
     EXPECT_FALSE(sender.sendCommand(Family::First, command));
-    EXPECT_EQ(diagnostics.printed(), Lines{"ERROR:  SOCKET transmit test fails -1\n"});
+    // The machine has no usable interface here, so a second line says so.
+    EXPECT_EQ(diagnostics.printed(), (Lines{"ERROR:  SOCKET transmit test fails -1\n",
+                                            "ERROR:  no usable IPv4 interface is up\n"}));
 
     // Both attempts failing is a failure too, with minus errno in the line.
     sockets.failNth(Op::Send, 1, kError);
     sockets.failNth(Op::Send, 2, kError);
     EXPECT_FALSE(sender.sendCommand(Family::Second, command));
     const Lines printed = diagnostics.printed();
-    ASSERT_EQ(printed.size(), 4u);
-    EXPECT_EQ(printed[3], "ERROR:  SOCKET transmit test fails -105\n");
+    ASSERT_EQ(printed.size(), 6u);
+    EXPECT_EQ(printed[4], "ERROR:  SOCKET transmit test fails -105\n");
+    EXPECT_EQ(printed[5], "ERROR:  no usable IPv4 interface is up\n");
 }
 
 TEST_F(BroadcastSenderTest, ChannelSendsFirstFamilyProbeThenSecondFromTheSameRecord) {
@@ -201,3 +204,106 @@ TEST(CommandChannelLocking, AFailedSendsMessageBoxDoesNotHoldTheRecord) {
 }
 
 }  // namespace
+
+// Sending on every interface the fake layer enumerates.
+class PerInterfaceSend : public BroadcastSenderTest {
+protected:
+    PerInterfaceSend() {
+        sockets.setInterfaces({
+            {"lo", 1, {127, 0, 0, 1}, true, true, false},
+            {"wlan0", 2, {192, 168, 1, 20}, true, false, true},
+            {"eth0", 3, {10, 77, 0, 1}, true, false, true},
+        });
+    }
+    std::vector<int> sentInterfaces() const {
+        std::vector<int> indexes;
+        for (const auto& d : sockets.sent()) indexes.push_back(d.interfaceIndex);
+        return indexes;
+    }
+    scanner::protocol::ScanCommand command;
+};
+
+TEST_F(PerInterfaceSend, SameBytesToTheLimitedBroadcastOnEachUsableInterface) {
+    EXPECT_TRUE(sender.sendCommand(Family::First, command));
+    const auto sent = sockets.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sentInterfaces(), (std::vector<int>{2, 3}));  // loopback left out
+    for (const auto& d : sent) {
+        EXPECT_EQ(d.to, (Endpoint{{255, 255, 255, 255}, 4022}));
+        EXPECT_EQ(d.bytes, sent[0].bytes);
+    }
+    EXPECT_EQ(sent[0].bytes.size(), 74u);
+    EXPECT_TRUE(diagnostics.printed().empty());
+    EXPECT_EQ(sockets.openSockets(), 0);
+}
+
+TEST_F(PerInterfaceSend, OneInterfaceFailingDoesNotStopTheOthers) {
+    sockets.failSendsOn(2, kError);
+    EXPECT_TRUE(sender.sendCommand(Family::Second, command));
+    EXPECT_EQ(sentInterfaces(), (std::vector<int>{3}));
+    // The failed interface's own lines, then which one it was; no transmit
+    // failure, since the datagram went out.
+    EXPECT_EQ(diagnostics.printed(),
+              (Lines{"ERROR:  sendto failed -1,errno:105\n", "again:  sendto st -1,errno:105\n",
+                     "ERROR:  not sent on wlan0 (-105)\n"}));
+    EXPECT_EQ(sockets.openSockets(), 0);
+}
+
+TEST_F(PerInterfaceSend, EveryInterfaceFailingIsAFailureWithBothLines) {
+    sockets.failSendsOn(2, kError);
+    sockets.failSendsOn(3, kError);
+    EXPECT_FALSE(sender.sendCommand(Family::First, command));
+    const Lines printed = diagnostics.printed();
+    ASSERT_GE(printed.size(), 2u);
+    EXPECT_EQ(printed[printed.size() - 2], "ERROR:  SOCKET transmit test fails -105\n");
+    EXPECT_EQ(printed.back(), "ERROR:  no usable IPv4 interface is up\n");
+}
+
+TEST_F(PerInterfaceSend, InterfacesAreLookedUpAtEverySend) {
+    sender.sendCommand(Family::First, command);
+    // A cable plugged in after the first probe is used by the next one.
+    sockets.setInterfaces({{"eth0", 3, {10, 77, 0, 1}, true, false, true},
+                           {"eth1", 7, {10, 78, 0, 1}, true, false, true}});
+    sender.sendCommand(Family::First, command);
+    EXPECT_EQ(sentInterfaces(), (std::vector<int>{2, 3, 3, 7}));
+}
+
+TEST_F(PerInterfaceSend, AModifyCommandGoesOutWhereItsDeviceAnswered) {
+    EXPECT_TRUE(sender.sendCommand(Family::First, command, 3));
+    EXPECT_EQ(sentInterfaces(), (std::vector<int>{3}));
+    // An interface no longer usable: better every usable one than none.
+    EXPECT_TRUE(sender.sendCommand(Family::First, command, 9));
+    EXPECT_EQ(sentInterfaces(), (std::vector<int>{3, 2, 3}));
+}
+
+TEST_F(PerInterfaceSend, NamedInterfacesLimitTheSends) {
+    sender.limitToInterfaces({"eth0"});
+    EXPECT_TRUE(sender.sendCommand(Family::First, command));
+    EXPECT_EQ(sentInterfaces(), (std::vector<int>{3}));
+}
+
+TEST_F(PerInterfaceSend, NamedInterfacesThatAreGoneSendNothingAnywhere) {
+    sender.limitToInterfaces({"eth5"});
+    EXPECT_FALSE(sender.sendCommand(Family::First, command));
+    EXPECT_TRUE(sockets.sent().empty());
+    EXPECT_EQ(diagnostics.printed().back(), "ERROR:  no usable IPv4 interface is up\n");
+}
+
+TEST_F(PerInterfaceSend, NoUsableInterfaceLeavesTheWayToTheRoutingTable) {
+    sockets.setInterfaces({{"lo", 1, {127, 0, 0, 1}, true, true, false}});
+    EXPECT_TRUE(sender.sendCommand(Family::First, command));
+    EXPECT_EQ(sentInterfaces(), (std::vector<int>{0}));
+}
+
+TEST_F(PerInterfaceSend, AGivenDirectedBroadcastTakesTheRoutingTablesWay) {
+    BroadcastSender directed(sockets, diagnostics, {10, 77, 255, 255});
+    EXPECT_TRUE(directed.sendCommand(Family::First, command, 3));
+    const auto sent = sockets.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].interfaceIndex, 0);
+    EXPECT_EQ(sent[0].to.address, (common::Ipv4{10, 77, 255, 255}));
+    // Unless interfaces were named as well.
+    directed.limitToInterfaces({"wlan0"});
+    EXPECT_TRUE(directed.sendCommand(Family::First, command));
+    EXPECT_EQ(sentInterfaces(), (std::vector<int>{0, 2}));
+}

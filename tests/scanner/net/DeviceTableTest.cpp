@@ -445,6 +445,47 @@ TEST_F(DeviceTableDialog, UpdateSelectedWritesSettingsButNeverTheMacKey) {
     EXPECT_EQ(table.size(), 2u);
 }
 
+// A device heard on two interfaces stays one entry and keeps the first one,
+// whichever family it answers in and however often.
+class DeviceTableInterface : public ::testing::TestWithParam<Family> {
+protected:
+    void reply(const DeviceSettings& d, int index, const char* name) {
+        const Bytes bytes =
+            d.family == Family::First
+                ? scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, 70)
+                : scanner::protocol::encodeSecondFamilyReply(d, 62);
+        table.apply(
+            d.family == Family::First
+                ? *scanner::protocol::decodeFirstFamily(bytes, static_cast<int>(bytes.size()))
+                : *scanner::protocol::decodeSecondFamily(bytes, static_cast<int>(bytes.size())),
+            {index, name});
+    }
+    DeviceTable table;
+};
+
+TEST_P(DeviceTableInterface, SameMacOnTwoInterfacesIsOneEntryThatKeepsTheFirst) {
+    DeviceSettings d = GetParam() == Family::First ? cam(1) : nvr(1);
+    reply(d, 0, "");  // not known yet: taken from the first reply that tells
+    reply(d, 3, "eth0");
+    reply(d, 4, "eth1");
+    d.name = "Renamed";  // a redraw or a replacement keeps it too
+    reply(d, 4, "eth1");
+    ASSERT_EQ(table.size(), 1u);
+    const auto entry = table.entries().front();
+    EXPECT_EQ(entry.interfaceIndex, 3);
+    EXPECT_EQ(entry.interfaceName, "eth0");
+    EXPECT_EQ(entry.nameText(), "Renamed");
+
+    table.clear();  // a new search learns it afresh
+    reply(d, 4, "eth1");
+    EXPECT_EQ(table.entries().front().interfaceName, "eth1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, DeviceTableInterface,
+                         ::testing::Values(Family::First, Family::Second), [](const auto& info) {
+                             return std::string(info.param == Family::First ? "First" : "Second");
+                         });
+
 TEST(DeviceEntryName, CutToTheWidthAndAtTheFirstZero) {
     DeviceEntry entry;
     entry.setName("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 18);

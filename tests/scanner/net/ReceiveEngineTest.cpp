@@ -263,4 +263,61 @@ TEST_F(ReceiveEngineThreaded, SetUpFailureOnTheThreadEndsTheProcessWithStatusZer
     EXPECT_TRUE(sockets.sent().empty());
 }
 
+// Replies carry the interface they came in on into the table.
+class ReceiveEngineInterfaces : public EngineFixture {
+protected:
+    ReceiveEngineInterfaces() {
+        sockets.setInterfaces({{"eth0", 3, {10, 77, 0, 1}, true, false, true},
+                               {"eth1", 4, {10, 78, 0, 1}, true, false, true}});
+    }
+    std::string interfaceOf(DeviceTable& t, std::uint8_t macLast, std::uint8_t family = 1) {
+        const common::Mac mac{0x00,   static_cast<std::uint8_t>(family == 1 ? 0x1a : 0x2b), 0, 0, 0,
+                              macLast};
+        const auto entry = t.findByMac(mac);
+        return entry ? entry->interfaceName + "/" + std::to_string(entry->interfaceIndex) : "none";
+    }
+};
+
+TEST_F(ReceiveEngineInterfaces, EachReplyRecordsItsArrivalInterface) {
+    ASSERT_TRUE(engine.start([&](int status) { exits.push_back(status); }));
+    sockets.waitUntilDrained();
+    sockets.deliver(4022, firstReply(1), 3);
+    sockets.deliver(4000, secondReply(2), 4);
+    sockets.deliver(4022, firstReply(5), 0);  // the socket did not say
+    sockets.waitUntilDrained();
+    engine.stop();
+    EXPECT_EQ(interfaceOf(table, 1), "eth0/3");
+    EXPECT_EQ(interfaceOf(table, 2, 2), "eth1/4");
+    EXPECT_EQ(interfaceOf(table, 5), "/0");
+    const Lines options = sockets.options();
+    EXPECT_EQ(std::count_if(options.begin(), options.end(),
+                            [](const std::string& o) { return o.ends_with(":pktinfo=1"); }),
+              2);
+}
+
+TEST_F(ReceiveEngineInterfaces, AnInterfaceThatCameUpLaterIsNamed) {
+    ASSERT_TRUE(engine.start([&](int status) { exits.push_back(status); }));
+    sockets.waitUntilDrained();
+    sockets.setInterfaces({{"usb0", 9, {10, 79, 0, 1}, true, false, true}});
+    sockets.deliver(4022, firstReply(1), 9);
+    sockets.waitUntilDrained();
+    engine.stop();
+    EXPECT_EQ(interfaceOf(table, 1), "usb0/9");
+}
+
+TEST_F(ReceiveEngineInterfaces, NamedInterfacesLimitWhatIsListed) {
+    DeviceTable limited;
+    scanner::net::ReceiveOptions options;
+    options.interfaceNames = {"eth1"};
+    ReceiveEngine local(sockets, diagnostics, channel, limited, options);
+    ASSERT_TRUE(local.setUp() == std::nullopt);
+    ASSERT_TRUE(local.startLoop());
+    sockets.deliver(4022, firstReply(1), 3);
+    sockets.deliver(4022, firstReply(2), 4);
+    sockets.waitUntilDrained();
+    local.stop();
+    EXPECT_EQ(limited.size(), 1u);
+    EXPECT_EQ(interfaceOf(limited, 2), "eth1/4");
+}
+
 }  // namespace
