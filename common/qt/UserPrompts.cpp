@@ -1,6 +1,8 @@
 #include "common/qt/UserPrompts.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -40,6 +42,12 @@ void DesktopPrompts::about(QWidget* owner) {
 void DesktopPrompts::openUrl(const QString& url) {
     // The result is not looked at: a missing browser shows nothing.
     QDesktopServices::openUrl(QUrl(url));
+}
+
+QString DesktopPrompts::saveFileName(QWidget* owner, const QString& caption,
+                                     const QString& suggested) {
+    return QFileDialog::getSaveFileName(owner, caption, QDir::home().filePath(suggested),
+                                        QStringLiteral("CSV files (*.csv);;All files (*)"));
 }
 
 }  // namespace common::qt

@@ -22,6 +22,12 @@ public:
     /// The program's own About box.
     virtual void about(QWidget* owner) = 0;
     virtual void openUrl(const QString& url) = 0;
+    /// Where to save a file; an empty text when the user cancels (which is
+    /// also what a prompter that never saves answers).
+    virtual QString saveFileName(QWidget* owner, const QString& caption, const QString& suggested) {
+        (void)owner, (void)caption, (void)suggested;
+        return {};
+    }
 };
 
 /// The real thing: modal QMessageBoxes, the program's About box, the default browser.
@@ -35,6 +41,7 @@ public:
     bool okCancel(QWidget* owner, const QString& text, const QString& caption) override;
     void about(QWidget* owner) override;
     void openUrl(const QString& url) override;
+    QString saveFileName(QWidget* owner, const QString& caption, const QString& suggested) override;
 
 private:
     std::function<void(QWidget*)> m_showAbout;

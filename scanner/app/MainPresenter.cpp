@@ -1,9 +1,15 @@
 #include "scanner/app/MainPresenter.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fstream>
 
 #include "common/Octets.h"
+#include "scanner/app/AddressConflicts.h"
+#include "scanner/app/DeviceCsv.h"
+#include "scanner/app/DeviceToolTip.h"
 #include "scanner/app/DeviceUrl.h"
 #include "scanner/app/UiTexts.h"
 
@@ -218,17 +224,27 @@ void MainPresenter::onModify() {
     if (needsGatewayQuestion(values) &&
         !m_view.askOkCancel(texts.gatewayQuestion, texts.gatewayCaption))
         return;
+    // Another device of this scan already answers with the new address: two
+    // devices with one address are both hard to reach, so ask first. Nothing
+    // is held while the question is open.
+    if (const auto shown = m_table.selected(); shown && values.ip != shown->ip)
+        if (const auto owner = otherDeviceWithAddress(m_table.entries(), values.ip, shown->mac))
+            if (!m_view.askOkCancel(addressConflictQuestion(values.ip, *owner),
+                                    texts.gatewayCaption))
+                return;
 
     m_channel.clear();
 
     // Build under the table's lock, send after it is released: the receive
     // thread must never wait on a send, and no message box opens under it.
     bool changed = false;
+    int interfaceIndex = 0;
     protocol::Family family = protocol::Family::First;
     protocol::ScanCommand command;
     const bool selected = m_table.updateSelected([&](net::DeviceEntry& entry) {
         if (!settingsChanged(values, entry)) return;
         changed = true;
+        interfaceIndex = entry.interfaceIndex;
         family = buildModify(values, entry, command);
     });
     if (!selected) return;
@@ -236,7 +252,8 @@ void MainPresenter::onModify() {
     bool sent = true;
     if (changed) {
         m_channel.edit([&](protocol::ScanCommand& current) { current = command; });
-        sent = m_channel.sendCurrent(family);
+        // Out where the device answered, when that is known.
+        sent = m_channel.sendCurrent(family, interfaceIndex);
     }
 
     // The device restarts with its new settings: look for it again at once.
@@ -261,6 +278,23 @@ void MainPresenter::onEnter() {
 
 void MainPresenter::onAbout() {
     m_view.showAbout();
+}
+
+void MainPresenter::onSaveListAsCsv() {
+    const UiTexts& texts = uiTexts();
+    const auto path = m_view.askSavePath("devices.csv");
+    if (!path) return;
+    // Taken after the question, so that the file holds what the list shows then.
+    const std::string csv = formatDeviceCsv(m_table.entries());
+    std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+    if (file) file << csv;
+    if (file) file.close();
+    if (!file) {
+        const int error = errno;
+        // The path is left out: it is the file system's text, not the dialog's 8-bit text.
+        m_view.showMessage(std::string("The list could not be saved: ") + std::strerror(error),
+                           texts.appName);
+    }
 }
 
 }  // namespace scanner::app

@@ -38,6 +38,9 @@ public:
     void onEnter();
     /// The window menu's About command.
     void onAbout();
+    /// "Save list as CSV…": the devices listed now, with the same columns as
+    /// `brevik scan --csv`.
+    void onSaveListAsCsv();
 
 private:
     /// Reads name and port from their fields with the fields' limits; shows

@@ -2,6 +2,7 @@
 // What the main dialog's presenter needs of the screen, and nothing more.
 // The Qt dialog implements it; tests use a recording fake.
 
+#include <optional>
 #include <string>
 
 #include "common/Octets.h"
@@ -73,6 +74,9 @@ public:
     /// A question with OK and Cancel; true for OK.
     virtual bool askOkCancel(const std::string& text, const std::string& caption) = 0;
     virtual void showAbout() = 0;
+    /// Asks where to save a file, suggesting a name; the chosen path as the
+    /// file system spells it, or nullopt when the user cancelled.
+    virtual std::optional<std::string> askSavePath(const std::string& suggestedName) = 0;
     /// Hands a URL to the default browser; the result is not examined.
     virtual void openUrl(const std::string& url) = 0;
     /// Ends the dialog (and with it the program).

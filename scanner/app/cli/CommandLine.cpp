@@ -25,25 +25,36 @@ CLI::Validator dottedAddress() {
         "ADDRESS");
 }
 
+constexpr const char* kInterfaceHelp =
+    "Send and listen on this network interface only; repeat for more (default: every "
+    "interface that is up, has an IPv4 address and can broadcast, loopback excepted)";
+
 }  // namespace
 
 bool isCommandLine(int argc, const char* const* argv) {
-    // The dialog takes no arguments but --broadcast; anything else is a
-    // command, so that a mistyped one gets an error rather than a window.
-    return argc >= 2 && std::string(argv[1]) != "--broadcast";
+    // The dialog takes no arguments but --broadcast and --interface; anything
+    // else is a command, so that a mistyped one gets an error rather than a window.
+    return argc >= 2 && std::string(argv[1]) != "--broadcast" &&
+           std::string(argv[1]) != "--interface";
 }
 
 std::optional<DialogArguments> parseDialogArguments(int argc, const char* const* argv,
                                                     std::ostream& err) {
     DialogArguments arguments;
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) != "--broadcast") {
+        const std::string_view option(argv[i]);
+        const bool broadcast = option == "--broadcast";
+        if (!broadcast && option != "--interface") {
             err << "brevik: unknown argument '" << argv[i] << "' (see 'brevik --help')\n";
             return std::nullopt;
         }
         if (i + 1 >= argc) {
-            err << "brevik: --broadcast: missing ADDRESS\n";
+            err << "brevik: " << option << ": missing " << (broadcast ? "ADDRESS" : "NAME") << "\n";
             return std::nullopt;
+        }
+        if (!broadcast) {
+            arguments.interfaces.emplace_back(argv[++i]);
+            continue;
         }
         const auto address = common::parseDotted(argv[++i]);
         if (!address) {
@@ -74,6 +85,11 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->add_option("--broadcast", scan.broadcast,
                      "Destination of the probes (default 255.255.255.255)")
         ->check(dottedAddress());
+    scanCommand->add_option("--interface", scan.interfaces, kInterfaceHelp)
+        ->type_name("NAME")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->expected(1)
+        ->allow_extra_args(false);
     scanCommand->add_flag(
         "--stats", scan.stats,
         "Also print, on standard error, the count and the time from probe to last entry");
@@ -121,7 +137,8 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     setCommand->add_flag("--static", set.staticMode, "Switch the device to a static address")
         ->excludes(dhcp);
     setCommand->add_flag("--yes", set.yes,
-                         "Answer yes to the question asked when the gateway is outside the subnet");
+                         "Send even when the gateway is outside the subnet, or when the new IP "
+                         "address is another device's in the same scan");
     setCommand
         ->add_option("--wait", set.wait,
                      "Seconds to wait for the device to come back with the new settings "
@@ -135,6 +152,11 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->add_option("--broadcast", set.broadcast,
                      "Destination of probes and command (default 255.255.255.255)")
         ->check(dottedAddress());
+    setCommand->add_option("--interface", set.interfaces, kInterfaceHelp)
+        ->type_name("NAME")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->expected(1)
+        ->allow_extra_args(false);
 
     if (argc >= 2 && argv[1][0] != '-' && std::string(argv[1]) != "scan" &&
         std::string(argv[1]) != "set") {

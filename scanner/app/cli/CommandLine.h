@@ -28,10 +28,13 @@ bool isCommandLine(int argc, const char* const* argv);
 struct DialogArguments {
     /// Where probes and commands go.
     common::Ipv4 broadcast = common::net::kLimitedBroadcast;
+    /// `--interface NAME`, in the order given: the interfaces to send and
+    /// listen on (empty: every usable one).
+    std::vector<std::string> interfaces;
 };
 
 /// The dialog's arguments, for an argv that isCommandLine() does not claim.
-/// Anything but `--broadcast ADDRESS` is refused with a message on err (then
+/// Anything but `--broadcast ADDRESS` and `--interface NAME` is refused with a message on err (then
 /// nullopt; exit with kUsage), so that a mistyped destination never turns into
 /// a broadcast on every network.
 std::optional<DialogArguments> parseDialogArguments(int argc, const char* const* argv,

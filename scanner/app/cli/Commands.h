@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scanner/app/cli/CommandLine.h"
 
@@ -15,6 +16,7 @@ struct ScanArguments {
     bool csv = false;
     bool stats = false;
     std::string broadcast = "255.255.255.255";
+    std::vector<std::string> interfaces;
 };
 
 struct SetArguments {
@@ -27,6 +29,7 @@ struct SetArguments {
     double wait = 20.0;
     double scanWait = 3.0;
     std::string broadcast = "255.255.255.255";
+    std::vector<std::string> interfaces;
 };
 
 /// Probes once, waits, prints the table; returns the exit code.

@@ -5,34 +5,19 @@
 #include <sstream>
 
 #include "common/text/Utf8.h"
+#include "scanner/app/AddressConflicts.h"
+#include "scanner/app/DeviceCsv.h"
 #include "scanner/app/cli/CommandLine.h"
 
 namespace scanner::app::cli {
 
 using common::text::latin1ToUtf8;
 
-namespace {
-
-std::string ipMode(const net::DeviceEntry& e) {
-    if (!e.ipModePresent) return {};
-    return e.dhcpOn ? "dhcp" : "static";
-}
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-}  // namespace
-
 std::string formatJson(const std::vector<net::DeviceEntry>& entries) {
+    const auto conflicts = findConflicts(entries);
     auto array = nlohmann::ordered_json::array();
-    for (const auto& e : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const net::DeviceEntry& e = entries[i];
         nlohmann::ordered_json device;
         device["family"] = protocol::familyNumber(e.family);
         device["mac"] = common::formatMacColon(e.mac);
@@ -45,48 +30,54 @@ std::string formatJson(const std::vector<net::DeviceEntry>& entries) {
             device["dns"] = {common::formatDotted(e.dns1), common::formatDotted(e.dns2)};
         else
             device["dns"] = nullptr;
-        const std::string mode = ipMode(e);
+        const std::string mode = ipModeText(e);
         if (mode.empty())
             device["ip_mode"] = nullptr;
         else
             device["ip_mode"] = mode;
+        if (e.interfaceName.empty())
+            device["interface"] = nullptr;
+        else
+            device["interface"] = e.interfaceName;
+        // The other devices that answer with this address; empty when none.
+        auto others = nlohmann::ordered_json::array();
+        for (const auto& mac : conflicts[i]) others.push_back(common::formatMacColon(mac));
+        device["conflict"] = std::move(others);
         array.push_back(std::move(device));
     }
     return array.dump(2) + "\n";
 }
 
 std::string formatCsv(const std::vector<net::DeviceEntry>& entries) {
-    std::ostringstream out;
-    out << "family,mac,ip,mask,gateway,name,http_port,dns,ip_mode\r\n";
-    for (const auto& e : entries) {
-        const std::string dns =
-            e.dnsPresent ? common::formatDotted(e.dns1) + " " + common::formatDotted(e.dns2) : "";
-        out << protocol::familyNumber(e.family) << ',' << common::formatMacColon(e.mac) << ','
-            << common::formatDotted(e.ip) << ',' << common::formatDotted(e.mask) << ','
-            << common::formatDotted(e.gateway) << ',' << csvField(latin1ToUtf8(e.nameText())) << ','
-            << e.httpPort << ',' << dns << ',' << ipMode(e) << "\r\n";
-    }
-    return out.str();
+    return formatDeviceCsv(entries);
 }
 
 std::string formatTable(const std::vector<net::DeviceEntry>& entries) {
+    const auto conflicts = findConflicts(entries);
+    bool anyConflict = false;
     std::ostringstream out;
-    out << std::left << std::setw(3) << "F" << std::setw(19) << "MAC" << std::setw(16) << "IP"
+    out << std::left << std::setw(3) << "F" << std::setw(19) << "MAC" << std::setw(17) << "IP"
         << std::setw(16) << "Mask" << std::setw(16) << "Gateway" << std::setw(20) << "Name"
         << std::setw(6) << "Port" << std::setw(8) << "Mode"
         << "DNS\n";
-    for (const auto& e : entries) {
-        const std::string mode = ipMode(e);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const net::DeviceEntry& e = entries[i];
+        const std::string mode = ipModeText(e);
+        // A mark after the address, explained below the table.
+        const bool conflict = !conflicts[i].empty();
+        anyConflict = anyConflict || conflict;
         out << std::setw(3) << protocol::familyNumber(e.family) << std::setw(19)
-            << common::formatMacColon(e.mac) << std::setw(16) << common::formatDotted(e.ip)
-            << std::setw(16) << common::formatDotted(e.mask) << std::setw(16)
-            << common::formatDotted(e.gateway) << std::setw(20) << latin1ToUtf8(e.nameText())
-            << std::setw(6) << e.httpPort << std::setw(8) << (mode.empty() ? "-" : mode)
+            << common::formatMacColon(e.mac) << std::setw(17)
+            << common::formatDotted(e.ip) + (conflict ? "!" : "") << std::setw(16)
+            << common::formatDotted(e.mask) << std::setw(16) << common::formatDotted(e.gateway)
+            << std::setw(20) << latin1ToUtf8(e.nameText()) << std::setw(6) << e.httpPort
+            << std::setw(8) << (mode.empty() ? "-" : mode)
             << (e.dnsPresent ? common::formatDotted(e.dns1) + " " + common::formatDotted(e.dns2)
                              : "-")
             << '\n';
     }
     out << entries.size() << (entries.size() == 1 ? " device\n" : " devices\n");
+    if (anyConflict) out << "! another device answers with the same IP address\n";
     return out.str();
 }
 

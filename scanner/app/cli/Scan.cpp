@@ -9,10 +9,13 @@
 namespace scanner::app::cli {
 
 int runScan(const ScanArguments& args, CliEnvironment& env) {
-    Session session(env, *common::parseDotted(args.broadcast));
+    if (const int code = checkInterfaces(args.interfaces, env)) return code;
+    Session session(env, *common::parseDotted(args.broadcast), args.interfaces);
     if (!session.listen()) return kRefused;
-    session.probe();
-    sleepFor(args.wait);
+    // A probe that went out nowhere makes the scan a failure, whatever it
+    // lists; when neither did, there is nothing to wait for.
+    const int probes = session.probe();
+    if (probes > 0) sleepFor(args.wait);
     const auto entries = session.table().entries();
     if (args.json)
         env.out << formatJson(entries);
@@ -24,7 +27,7 @@ int runScan(const ScanArguments& args, CliEnvironment& env) {
     if (args.stats)
         env.err << "devices: " << entries.size() << ", probe to last entry: " << std::fixed
                 << std::setprecision(1) << session.lastEntryMs() << " ms\n";
-    return kDone;
+    return probes == 2 ? kDone : kRefused;
 }
 
 }  // namespace scanner::app::cli

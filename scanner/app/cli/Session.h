@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "scanner/app/cli/CommandLine.h"
 #include "scanner/net/Scanner.h"
@@ -30,8 +32,9 @@ private:
 /// the probes.
 class Session {
 public:
-    Session(CliEnvironment& env, common::Ipv4 broadcast)
-        : m_diagnostics(env.err), m_scanner(env.sockets, m_diagnostics, broadcast) {
+    Session(CliEnvironment& env, common::Ipv4 broadcast,
+            const std::vector<std::string>& interfaces = {})
+        : m_diagnostics(env.err), m_scanner(env.sockets, m_diagnostics, broadcast, interfaces) {
         m_scanner.table.setRowsListener(
             [this] { m_lastChange.store(Clock::now().time_since_epoch().count()); });
     }
@@ -45,10 +48,15 @@ public:
         if (m_scanner.engine.setUp()) return false;
         return m_scanner.engine.startLoop();
     }
-    void probe() {
+    /// Sends both probes; returns how many went out somewhere (a failure's
+    /// reason is already on standard error).
+    int probe() {
         m_probeTime = Clock::now();
-        m_scanner.channel.sendProbes();
+        const bool first = m_scanner.channel.sendFirstFamilyProbe();
+        const bool second = m_scanner.channel.sendSecondFamilyProbe();
+        return int{first} + int{second};
     }
+    Clock::time_point probeTime() const { return m_probeTime; }
     net::DeviceTable& table() { return m_scanner.table; }
     net::CommandChannel& channel() { return m_scanner.channel; }
     /// Milliseconds from the last probe to the last change of the table.
@@ -67,5 +75,9 @@ private:
 
 /// Sleeps for a number of seconds; nothing for zero or less.
 void sleepFor(double seconds);
+
+/// Checks the interfaces named with --interface: kDone when every one can be
+/// used, else the exit code after saying why not on standard error.
+int checkInterfaces(const std::vector<std::string>& names, CliEnvironment& env);
 
 }  // namespace scanner::app::cli

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/text/Utf8.h"
+#include "scanner/app/AddressConflicts.h"
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/Commands.h"
@@ -27,6 +28,20 @@ std::optional<net::DeviceEntry> waitForDevice(net::DeviceTable& table, const com
                                              std::chrono::duration<double>(seconds));
     for (;;) {
         if (auto entry = table.findByMac(mac)) return entry;
+        if (Clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+/// Another device that answers with ip. Every device of the scan must have
+/// had its chance to answer, so this listens until the scan wait is over
+/// after the probe, and returns as soon as such a device is heard.
+std::optional<net::DeviceEntry> waitForOwner(Session& session, const Ipv4& ip,
+                                             const common::Mac& mac, double seconds) {
+    const auto deadline = session.probeTime() + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(seconds));
+    for (;;) {
+        if (auto owner = otherDeviceWithAddress(session.table().entries(), ip, mac)) return owner;
         if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -56,9 +71,13 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
     const auto mac = common::parseMac(args.mac);
     const Ipv4 broadcast = *common::parseDotted(args.broadcast);
 
-    Session session(env, broadcast);
+    if (const int code = checkInterfaces(args.interfaces, env)) return code;
+    Session session(env, broadcast, args.interfaces);
     if (!session.listen()) return kRefused;
-    session.probe();
+    if (session.probe() == 0) {
+        env.err << "The probes could not be sent; nothing changed.\n";
+        return kRefused;
+    }
     const auto found = waitForDevice(session.table(), *mac, args.scanWait);
     if (!found) {
         env.err << "No device with MAC " << common::formatMacColon(*mac) << " answered within "
@@ -95,6 +114,18 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
                 << "; pass --yes to send anyway)\n";
         return kRefused;
     }
+    if (values.ip != entry.ip) {
+        if (const auto owner = waitForOwner(session, values.ip, entry.mac, args.scanWait);
+            owner && !args.yes) {
+            env.out << "--ip: " << common::formatDotted(values.ip) << " is the address of "
+                    << common::formatMacColon(owner->mac) << " (\""
+                    << latin1ToUtf8(owner->nameText()) << "\", family "
+                    << protocol::familyNumber(owner->family)
+                    << ") in this scan; two devices with one address are both hard to reach.\n"
+                    << "(pass --yes to send anyway)\n";
+            return kRefused;
+        }
+    }
     if (!settingsChanged(values, entry)) {
         env.out << "No change: " << common::formatMacColon(entry.mac)
                 << " already has these settings.\n";
@@ -102,7 +133,9 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
     }
 
     env.out << "Changing " << common::formatMacColon(entry.mac) << " (family "
-            << protocol::familyNumber(entry.family) << "):\n";
+            << protocol::familyNumber(entry.family);
+    if (!entry.interfaceName.empty()) env.out << ", on " << entry.interfaceName;
+    env.out << "):\n";
     const ModifyValues before = valuesOf(entry);
     printChange(env.out, "ip", common::formatDotted(before.ip), common::formatDotted(values.ip));
     printChange(env.out, "mask", common::formatDotted(before.mask),
@@ -125,7 +158,8 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
         command.clear();
         family = buildModify(values, entry, command);
     });
-    if (!session.channel().sendCurrent(family)) {
+    // The command goes out where the device answered.
+    if (!session.channel().sendCurrent(family, entry.interfaceIndex)) {
         env.err << "The command could not be sent.\n";
         return kRefused;
     }

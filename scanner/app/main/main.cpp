@@ -21,6 +21,14 @@ int main(int argc, char** argv) {
     if (!arguments) return scanner::app::cli::kUsage;
     scanner::app::qt::DialogOptions options;
     options.broadcast = arguments->broadcast;
+    options.interfaces = arguments->interfaces;
+    if (!options.interfaces.empty()) {
+        // Checked before any window opens: a mistyped name is a usage error.
+        common::net::PosixSocketLayer sockets;
+        const auto choice = common::net::chooseInterfaces(sockets.interfaces(), options.interfaces);
+        for (const auto& line : choice.refused) std::cerr << "brevik: --interface " << line << '\n';
+        if (!choice.refused.empty()) return scanner::app::cli::kUsage;
+    }
     // Without a display Qt would abort with its own fatal message; say what to do instead.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM")) {

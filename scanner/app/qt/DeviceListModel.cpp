@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/qt/EightBitText.h"
+#include "scanner/app/DeviceToolTip.h"
 
 namespace scanner::app::qt {
 
@@ -47,6 +48,16 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
         return common::qt::fromEightBit(text);
     }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole) {
+        // Looked up only when a tooltip is asked for: a hover, not a repaint.
+        const int number =
+            common::leadingDecimal(m_rows[static_cast<std::size_t>(index.row())].texts.number);
+        const auto entry = m_table.findByNumber(number);
+        if (!entry) return {};
+        const std::string tip = deviceToolTip(*entry, m_table.entries());
+        if (tip.empty()) return {};
+        return common::qt::fromEightBit(tip);
+    }
     return {};
 }
 

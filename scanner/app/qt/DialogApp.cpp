@@ -25,7 +25,7 @@ int runDialog(int& argc, char** argv, const DialogOptions& options) {
     common::net::PosixSocketLayer sockets;
     common::qt::QtDispatcher gui(application);
     QtDiagnostics diagnostics(gui);
-    net::Scanner scanner(sockets, diagnostics, options.broadcast);
+    net::Scanner scanner(sockets, diagnostics, options.broadcast, options.interfaces);
     net::ReceiveEngine& engine = scanner.engine;
     common::qt::DesktopPrompts prompts([](QWidget* owner) {
         AboutBox box(owner);

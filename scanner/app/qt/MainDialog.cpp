@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,6 +47,7 @@ public:
     void showMessage(const std::string& text, const std::string& caption) override;
     bool askOkCancel(const std::string& text, const std::string& caption) override;
     void showAbout() override;
+    std::optional<std::string> askSavePath(const std::string& suggestedName) override;
     void openUrl(const std::string& url) override;
     void close() override;
 
@@ -115,6 +117,10 @@ MainDialog::MainDialog(net::DeviceTable& table, net::CommandChannel& channel,
     connect(minimise, &QAction::triggered, this, &QWidget::showMinimized);
     QAction* closeAction = m_windowMenu->addAction(tr("&Close"));
     connect(closeAction, &QAction::triggered, this, [this] { close(); });
+    m_windowMenu->addSeparator();
+    m_saveCsvAction = m_windowMenu->addAction(tr("&Save list as CSV\u2026"));
+    connect(m_saveCsvAction, &QAction::triggered, this,
+            [this] { forward([](MainPresenter& p) { p.onSaveListAsCsv(); }); });
     if (!texts.aboutMenu.empty()) {
         m_windowMenu->addSeparator();
         m_aboutAction = m_windowMenu->addAction(fromEightBit(texts.aboutMenu));
@@ -445,6 +451,13 @@ bool MainDialogView::askOkCancel(const std::string& text, const std::string& cap
 
 void MainDialogView::showAbout() {
     m_dialog.m_prompts.about(&m_dialog);
+}
+
+std::optional<std::string> MainDialogView::askSavePath(const std::string& suggestedName) {
+    const QString path = m_dialog.m_prompts.saveFileName(
+        &m_dialog, MainDialog::tr("Save list as CSV"), QString::fromStdString(suggestedName));
+    if (path.isEmpty()) return std::nullopt;
+    return QFile::encodeName(path).toStdString();
 }
 
 void MainDialogView::openUrl(const std::string& url) {

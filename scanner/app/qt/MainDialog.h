@@ -50,6 +50,7 @@ public:
     DeviceListView* deviceList() const { return m_list; }
     DeviceListModel* listModel() const { return m_model; }
     QAction* aboutAction() const { return m_aboutAction; }
+    QAction* saveCsvAction() const { return m_saveCsvAction; }
 
     void setVisible(bool visible) override;
 
@@ -102,6 +103,7 @@ private:
     common::qt::Ipv4Edit* m_dns2 = nullptr;
     QMenu* m_windowMenu = nullptr;
     QAction* m_aboutAction = nullptr;
+    QAction* m_saveCsvAction = nullptr;
 };
 
 }  // namespace scanner::app::qt

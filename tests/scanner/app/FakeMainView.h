@@ -16,6 +16,8 @@ class FakeMainView final : public MainView, public testing_support::RecordingVie
 public:
     std::optional<std::array<int, 3>> columns;
     int width = 400;
+    /// What askSavePath answers; nullopt: the user cancels.
+    std::optional<std::string> savePath;
 
     // MainView
     void setText(Control control, const std::string& text) override { recordText(control, text); }
@@ -43,6 +45,10 @@ public:
         return answerQuestion(text, caption);
     }
     void showAbout() override { ++aboutShown; }
+    std::optional<std::string> askSavePath(const std::string& suggestedName) override {
+        events.push_back("save:" + suggestedName);
+        return savePath;
+    }
     void openUrl(const std::string& url) override { recordUrl(url); }
     void close() override { ++closed; }
 };

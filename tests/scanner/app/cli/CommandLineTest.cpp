@@ -79,10 +79,10 @@ TEST(CommandLineScan, JsonListsBothFamiliesInTableOrderWithExactKeys) {
     const auto expected = nlohmann::ordered_json::parse(R"([
       {"family": 1, "mac": "00:1a:2b:3c:4d:5e", "ip": "10.77.0.20", "mask": "255.255.0.0",
        "gateway": "10.77.0.1", "name": "cam-1", "http_port": 80,
-       "dns": ["8.8.8.8", "1.1.1.1"], "ip_mode": "static"},
+       "dns": ["8.8.8.8", "1.1.1.1"], "ip_mode": "static", "interface": null, "conflict": []},
       {"family": 2, "mac": "00:1a:2b:3c:4d:5f", "ip": "10.77.0.21", "mask": "255.255.0.0",
        "gateway": "10.77.0.1", "name": "nvr,\"2\"", "http_port": 8080,
-       "dns": null, "ip_mode": "dhcp"}])");
+       "dns": null, "ip_mode": "dhcp", "interface": null, "conflict": []}])");
     EXPECT_EQ(json, expected);
     // Keys in the documented order, not alphabetical.
     EXPECT_EQ(json[0].begin().key(), "family");
@@ -103,9 +103,10 @@ TEST(CommandLineScan, ShortReplyHasNoDnsNoModeAndCsvQuotes) {
     ASSERT_EQ(run.code, 0) << run.err;
     // ...except for the first device of an empty table, which keeps it.
     EXPECT_EQ(run.out,
-              "family,mac,ip,mask,gateway,name,http_port,dns,ip_mode\r\n"
-              "1,00:1a:2b:3c:4d:5e,10.77.0.20,255.255.0.0,10.77.0.1,cam-1,80,,\r\n"
-              "2,00:1a:2b:3c:4d:5f,10.77.0.21,255.255.0.0,10.77.0.1,\"nvr,\"\"2\"\"\",8080,,\r\n");
+              "family,mac,ip,mask,gateway,name,http_port,dns,ip_mode,interface,conflict\r\n"
+              "1,00:1a:2b:3c:4d:5e,10.77.0.20,255.255.0.0,10.77.0.1,cam-1,80,,,,\r\n"
+              "2,00:1a:2b:3c:4d:5f,10.77.0.21,255.255.0.0,10.77.0.1,\"nvr,\"\"2\"\"\",8080,,,,"
+              "\r\n");
     EXPECT_EQ(sockets.sent()[0].to.address, (common::Ipv4{10, 77, 255, 255}));
 }
 

@@ -48,8 +48,14 @@ public:
     }
     void about(QWidget*) override { ++abouts; }
     void openUrl(const QString& url) override { urls.push_back(url); }
+    QString saveFileName(QWidget*, const QString&, const QString& suggested) override {
+        suggestedNames.push_back(suggested);
+        return savePath;
+    }
 
     std::deque<bool> answers;
+    QString savePath;  ///< empty: the user cancels
+    std::vector<QString> suggestedNames;
     std::vector<Shown> messages, warnings, questions;
     std::vector<QWidget*> questionOwners;
     int abouts = 0;

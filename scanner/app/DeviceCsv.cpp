@@ -1,0 +1,51 @@
+#include "scanner/app/DeviceCsv.h"
+
+#include <sstream>
+
+#include "common/text/Utf8.h"
+#include "scanner/app/AddressConflicts.h"
+
+namespace scanner::app {
+
+using common::text::latin1ToUtf8;
+
+namespace {
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+}  // namespace
+
+std::string ipModeText(const net::DeviceEntry& entry) {
+    if (!entry.ipModePresent) return {};
+    return entry.dhcpOn ? "dhcp" : "static";
+}
+
+std::string formatDeviceCsv(const std::vector<net::DeviceEntry>& entries) {
+    const auto conflicts = findConflicts(entries);
+    std::ostringstream out;
+    out << "family,mac,ip,mask,gateway,name,http_port,dns,ip_mode,interface,conflict\r\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const net::DeviceEntry& e = entries[i];
+        const std::string dns =
+            e.dnsPresent ? common::formatDotted(e.dns1) + " " + common::formatDotted(e.dns2) : "";
+        std::string others;
+        for (const auto& mac : conflicts[i])
+            others += (others.empty() ? "" : " ") + common::formatMacColon(mac);
+        out << protocol::familyNumber(e.family) << ',' << common::formatMacColon(e.mac) << ','
+            << common::formatDotted(e.ip) << ',' << common::formatDotted(e.mask) << ','
+            << common::formatDotted(e.gateway) << ',' << csvField(latin1ToUtf8(e.nameText())) << ','
+            << e.httpPort << ',' << dns << ',' << ipModeText(e) << ',' << csvField(e.interfaceName)
+            << ',' << others << "\r\n";
+    }
+    return out.str();
+}
+
+}  // namespace scanner::app
