@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "PresenterFixture.h"
+#include "scanner/app/DeviceCsv.h"
 #include "scanner/app/UiTexts.h"
 
 namespace scanner::app::testing {
@@ -341,6 +346,49 @@ TEST_F(PresenterFixture, TheAboutCommandOpensTheAboutBox) {
     EXPECT_EQ(view.aboutShown, 0);
     presenter.onAbout();
     EXPECT_EQ(view.aboutShown, 1);
+}
+
+}  // namespace
+}  // namespace scanner::app::testing
+
+namespace scanner::app::testing {
+namespace {
+
+// "Save list as CSV…" from the dialog's menu.
+class SaveListTest : public PresenterFixture {
+protected:
+    std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::string path = ::testing::TempDir() + "brevik-list.csv";
+};
+
+TEST_F(SaveListTest, WritesTheSameColumnsAsTheCommandLine) {
+    feedFirst(firstFamilyCamera());
+    feedSecond(secondFamilyRecorder());
+    view.savePath = path;
+    presenter.onSaveListAsCsv();
+    EXPECT_EQ(view.events.back(), "save:devices.csv");
+    EXPECT_EQ(read(path), formatDeviceCsv(table.entries()));
+    EXPECT_NE(read(path).find("CAM-01"), std::string::npos);
+    EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(SaveListTest, CancelWritesNothing) {
+    std::remove(path.c_str());
+    feedFirst(firstFamilyCamera());
+    presenter.onSaveListAsCsv();
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(SaveListTest, AFileThatCannotBeWrittenIsReported) {
+    view.savePath = ::testing::TempDir() + "no-such-folder/list.csv";
+    presenter.onSaveListAsCsv();
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].text, "The list could not be saved: No such file or directory");
+    EXPECT_EQ(view.messages[0].caption, "Brevik");
 }
 
 }  // namespace

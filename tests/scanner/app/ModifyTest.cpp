@@ -473,3 +473,68 @@ TEST_F(ModifyTest, AddressFieldsAreReadEvenWhileDisabled) {
 
 }  // namespace
 }  // namespace scanner::app::testing
+
+namespace scanner::app::testing {
+namespace {
+
+// Giving a device the address another listed device answers with.
+class ModifyConflictTest : public PresenterFixture {
+protected:
+    void SetUp() override {
+        feedFirst(firstFamilyCamera());  // 192.168.1.20, number 1
+        auto other = firstFamilyCamera();
+        other.mac[5] = 0x77;
+        other.ip = {192, 168, 1, 30};
+        other.name = "LOBBY";
+        feedFirst(other);  // number 2
+        click(1);
+        view.setAddress(Control::IpAddress, {192, 168, 1, 30});
+    }
+};
+
+TEST_F(ModifyConflictTest, CancelSendsNothingAndKeepsTheList) {
+    view.answers = {false};
+    presenter.onModify();
+    ASSERT_EQ(view.questions.size(), 1u);
+    EXPECT_EQ(view.questions[0].text,
+              "IP 192.168.1.30 is already used by LOBBY (00:1a:2b:3c:4d:77). Are you continued?");
+    EXPECT_EQ(view.questions[0].caption, "Choice");
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(table.size(), 2u);
+}
+
+TEST_F(ModifyConflictTest, OkSendsTheCommandThenSearchesAgain) {
+    view.answers = {true};
+    presenter.onModify();
+    EXPECT_EQ(view.questions.size(), 1u);
+    const auto datagrams = sent();
+    ASSERT_EQ(datagrams.size(), 3u);
+    EXPECT_EQ(datagrams[0].bytes[6], 1) << "the address change";
+    EXPECT_EQ(datagrams[0].bytes[11 + 3], 30);
+}
+
+TEST_F(ModifyConflictTest, ItsOwnAddressAsksNothing) {
+    view.setAddress(Control::IpAddress, {192, 168, 1, 20});
+    view.setText(Control::HttpPort, "8080");
+    presenter.onModify();
+    EXPECT_TRUE(view.questions.empty());
+    EXPECT_EQ(sent().size(), 3u);
+}
+
+TEST_F(PresenterFixture, ModifyGoesOutOnTheInterfaceTheDeviceAnsweredOn) {
+    sockets.setInterfaces({{"eth0", 3, {192, 168, 1, 2}, true, false, true},
+                           {"eth1", 4, {10, 0, 0, 2}, true, false, true}});
+    const auto bytes = protocol::encodeSecondFamilyReply(secondFamilyRecorder(), 62);
+    table.handleSecondFamily(bytes, static_cast<int>(bytes.size()), {4, "eth1"});
+    click(1);
+    view.setText(Control::DeviceName, "NVR-2");
+    presenter.onModify();
+    const auto datagrams = sent();
+    ASSERT_EQ(datagrams.size(), 5u) << "the command, then each probe on both interfaces";
+    EXPECT_EQ(datagrams[0].interfaceIndex, 4);
+    EXPECT_EQ(datagrams[0].bytes.size(), 193u);
+}
+
+}  // namespace
+}  // namespace scanner::app::testing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -312,6 +313,160 @@ TEST(CommandLineSet, ASwitchToDhcpIsVerifiedWhateverAddressTheServerGave) {
     ASSERT_GE(commands.size(), 2u);
     EXPECT_EQ(commands[1].bytes[72], 1);
     EXPECT_EQ(commands[1].bytes[73], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Interfaces and address conflicts on the command line.
+const std::vector<common::net::NetworkInterface> kTwoCables = {
+    {"lo", 1, {127, 0, 0, 1}, true, true, false},
+    {"eth0", 3, {10, 77, 0, 1}, true, false, true},
+    {"eth1", 4, {10, 78, 0, 1}, true, false, true},
+};
+
+std::vector<int> interfacesSentOn(const FakeSocketLayer& sockets, std::uint16_t port) {
+    std::vector<int> out;
+    for (const auto& d : sentTo(sockets, port)) out.push_back(d.interfaceIndex);
+    return out;
+}
+
+TEST(CommandLineInterfaces, ScanProbesEveryCableAndTellsWhereEachDeviceAnswered) {
+    FakeSocketLayer sockets;
+    sockets.setInterfaces(kTwoCables);
+    sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70), 3);
+    sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62), 4);
+    const CliRun run = runCli(sockets, {"scan", "--json", "--wait", "0.2"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json[0]["interface"], "eth0");
+    EXPECT_EQ(json[1]["interface"], "eth1");
+    EXPECT_EQ(interfacesSentOn(sockets, 4022), (std::vector<int>{3, 4}));
+    EXPECT_EQ(interfacesSentOn(sockets, 4000), (std::vector<int>{3, 4}));
+}
+
+TEST(CommandLineInterfaces, NamedInterfaceLimitsProbesAndList) {
+    FakeSocketLayer sockets;
+    sockets.setInterfaces(kTwoCables);
+    sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70), 3);
+    sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62), 4);
+    const CliRun run = runCli(sockets, {"scan", "--csv", "--wait", "0.2", "--interface", "eth1"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.find("00:1a:2b:3c:4d:5e"), std::string::npos) << "heard on eth0: left out";
+    EXPECT_NE(run.out.find("00:1a:2b:3c:4d:5f"), std::string::npos);
+    EXPECT_EQ(interfacesSentOn(sockets, 4022), (std::vector<int>{4}));
+}
+
+TEST(CommandLineInterfaces, UnusableNamedInterfaceIsRefusedBeforeAnythingIsSent) {
+    auto machine = kTwoCables;
+    machine[2].up = false;
+    for (const auto& [name, code, says] : std::vector<std::tuple<std::string, int, std::string>>{
+             {"eth7", 2, "eth7: no such network interface"},
+             {"eth1", 1, "eth1: the interface is down"}}) {
+        SCOPED_TRACE(name);
+        FakeSocketLayer sockets;
+        sockets.setInterfaces(machine);
+        const CliRun run = runCli(sockets, {"scan", "--wait", "0.1", "--interface", name});
+        EXPECT_EQ(run.code, code);
+        EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+        EXPECT_TRUE(sockets.sent().empty());
+    }
+}
+
+TEST(CommandLineInterfaces, NoInterfaceCanSendIsAFailureNotAnEmptyList) {
+    FakeSocketLayer sockets;
+    sockets.setInterfaces({kTwoCables[0]});               // loopback only
+    sockets.failFrom(testing_support::Op::Send, 1, 101);  // and no route either
+    const CliRun run = runCli(sockets, {"scan", "--json", "--wait", "2"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("ERROR:  SOCKET transmit test fails -101\nERROR:  no usable IPv4 "
+                           "interface is up\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out).size(), 0u);
+}
+
+TEST(CommandLineInterfaces, ModifyCommandGoesOutOnTheDevicesInterface) {
+    FakeSocketLayer sockets;
+    sockets.setInterfaces(kTwoCables);
+    sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62), 4);
+    const CliRun run =
+        runCli(sockets, {"set", "00:1a:2b:3c:4d:5f", "--name", "door", "--wait", "0"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("(family 2, on eth1)"), std::string::npos) << run.out;
+    const auto commands = sentTo(sockets, 4000);
+    ASSERT_EQ(commands.size(), 3u);  // the probe on both cables, then the command
+    EXPECT_EQ(commands[2].bytes[6], 1);
+    EXPECT_EQ(commands[2].interfaceIndex, 4);
+}
+
+TEST(CommandLineConflicts, SameAddressWithDifferentMacsIsMarkedInEveryForm) {
+    auto twin = camera();
+    twin.mac[5] = 0x77;
+    twin.name = "twin";
+    const auto scan = [&](std::vector<std::string> args) {
+        FakeSocketLayer sockets;
+        sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
+        sockets.deliver(4022, encodeFirstFamilyReply(twin, ReplyKind::Status, 70));
+        sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
+        args.insert(args.begin(), {"scan", "--wait", "0.2"});
+        return runCli(sockets, args);
+    };
+    std::map<std::string, nlohmann::json> conflictOf;
+    for (const auto& device : nlohmann::json::parse(scan({"--json"}).out))
+        conflictOf[device["mac"]] = device["conflict"];
+    ASSERT_EQ(conflictOf.size(), 3u);
+    EXPECT_EQ(conflictOf["00:1a:2b:3c:4d:5e"], nlohmann::json::array({"00:1a:2b:3c:4d:77"}));
+    EXPECT_EQ(conflictOf["00:1a:2b:3c:4d:77"], nlohmann::json::array({"00:1a:2b:3c:4d:5e"}));
+    EXPECT_EQ(conflictOf["00:1a:2b:3c:4d:5f"], nlohmann::json::array());
+
+    const std::string csv = scan({"--csv"}).out;
+    EXPECT_NE(csv.find("cam-1,80,8.8.8.8 1.1.1.1,static,,00:1a:2b:3c:4d:77\r\n"), std::string::npos)
+        << csv;
+
+    const std::string table = scan({}).out;
+    EXPECT_NE(table.find("10.77.0.20!"), std::string::npos) << table;
+    EXPECT_EQ(table.find("10.77.0.21!"), std::string::npos) << table;
+    EXPECT_NE(table.find("! another device answers with the same IP address"), std::string::npos);
+}
+
+TEST(CommandLineConflicts, AnotherDevicesAddressIsRefusedWithoutYes) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "with --yes" : "without --yes");
+        FakeSocketLayer sockets;
+        sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
+        sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
+        std::vector<std::string> args = {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.21", "--wait",
+                                         "0"};
+        if (yes) args.push_back("--yes");
+        const CliRun run = runCli(sockets, args);
+        const auto commands = sentTo(sockets, 4022);
+        if (yes) {
+            EXPECT_EQ(run.code, 0) << run.out << run.err;
+            ASSERT_EQ(commands.size(), 2u);
+            EXPECT_EQ(commands[1].bytes[6], 1);  // address changed
+        } else {
+            EXPECT_EQ(run.code, 1);
+            EXPECT_NE(run.out.find("10.77.0.21 is the address of 00:1a:2b:3c:4d:5f (\"nvr,\"2\"\", "
+                                   "family 2)"),
+                      std::string::npos)
+                << run.out;
+            EXPECT_EQ(commands.size(), 1u) << "only the probe";
+        }
+    }
+}
+
+TEST(CommandLineConflicts, AFreeAddressIsSentOnceTheScanHadItsChance) {
+    FakeSocketLayer sockets;
+    sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.30",
+                                        "--scan-wait", "0.3", "--wait", "0"});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300))
+        << "every device must have had the scan wait to answer";
+    EXPECT_EQ(sentTo(sockets, 4022).size(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -257,6 +258,37 @@ TEST(DialogUnits, RoundLikeTheDialogTemplate) {
     const common::qt::DialogUnits units(7, 15);
     EXPECT_EQ(units.rect(7, 28, 45, 173), QRect(12, 53, 79, 324));
     EXPECT_EQ(units.size(383, 310), QSize(670, 581));
+}
+
+TEST_F(DialogTest, RowTooltipNamesTheInterfaceAndAConflict) {
+    const auto bytes = scanner::protocol::encodeFirstFamilyReply(
+        device(1, "Cam-1"), scanner::protocol::ReplyKind::Status);
+    table.handleFirstFamily(bytes, static_cast<int>(bytes.size()), {3, "eth0"});
+    auto twin = device(2, "Cam-2");
+    twin.ip = device(1, "").ip;
+    hear(table, twin);
+    ASSERT_TRUE(waitForRows(2));
+    EXPECT_EQ(model().index(0, 1).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Interface: eth0\nAddress conflict: 192.168.1.1 is also used by "
+                             "00:1a:2b:00:00:02"));
+    EXPECT_EQ(model().columnCount(), 3) << "the list keeps its (hidden and) two columns";
+}
+
+TEST_F(DialogTest, SaveListAsCsvFromTheMenuWritesTheList) {
+    hear(table, device(1, "Cam-1"));
+    ASSERT_TRUE(waitForRows(1));
+    ASSERT_NE(dialog->saveCsvAction(), nullptr);
+    EXPECT_EQ(dialog->saveCsvAction()->text(), QStringLiteral("&Save list as CSV\u2026"));
+    prompts.savePath = QString::fromStdString(::testing::TempDir() + "dialog-list.csv");
+    dialog->saveCsvAction()->trigger();
+    EXPECT_EQ(prompts.suggestedNames, std::vector<QString>{QStringLiteral("devices.csv")});
+    QFile file(prompts.savePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    EXPECT_TRUE(
+        csv.startsWith("family,mac,ip,mask,gateway,name,http_port,dns,ip_mode,interface,"
+                       "conflict\r\n"));
+    EXPECT_TRUE(csv.contains(",Cam-1,"));
 }
 
 }  // namespace
