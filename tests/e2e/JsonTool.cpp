@@ -5,6 +5,9 @@
 //   e2e_json_tool set FILE MAC KEY VALUE...   FILE with those fields changed
 //                                             (VALUE as JSON if it parses, else text;
 //                                             KEY "dns[0]" for one element)
+//   e2e_json_tool tag FILE KEY VALUE          FILE with KEY set on every device
+//   e2e_json_tool merge FILE FILE             both lists in one
+//   e2e_json_tool get FILE MAC KEY            one field of one device (text bare)
 // Exit 0 on success, 1 on a difference, 2 on misuse.
 
 #include <fstream>
@@ -71,6 +74,33 @@ int main(int argc, char** argv) {
                 }
             return 1;
         }
+        const auto parsed = [](const char* text) {
+            json value = json::parse(text, nullptr, false);
+            if (value.is_discarded()) value = text;
+            return value;
+        };
+        if (command == "tag" && argc == 5) {
+            json devices = load(argv[2]);
+            for (auto& device : devices) device[argv[3]] = parsed(argv[4]);
+            std::cout << devices.dump(2) << '\n';
+            return 0;
+        }
+        if (command == "merge" && argc == 4) {
+            json devices = load(argv[2]);
+            for (const auto& device : load(argv[3])) devices.push_back(device);
+            std::cout << devices.dump(2) << '\n';
+            return 0;
+        }
+        if (command == "get" && argc == 5) {
+            for (const auto& device : load(argv[2]))
+                if (device.at("mac") == argv[3]) {
+                    const json& value = device.at(argv[4]);
+                    std::cout << (value.is_string() ? value.get<std::string>() : value.dump())
+                              << '\n';
+                    return 0;
+                }
+            return 1;
+        }
         if (command == "set" && argc >= 6 && argc % 2 == 0) {
             json devices = load(argv[2]);
             bool found = false;
@@ -99,6 +129,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::cerr << "usage: e2e_json_tool same EXPECTED ACTUAL | pick FILE FAMILY | set FILE MAC KEY "
-                 "VALUE...\n";
+                 "VALUE... | tag FILE KEY VALUE | merge FILE FILE | get FILE MAC KEY\n";
     return 2;
 }

@@ -9,7 +9,9 @@ netns_setup || exit $?
 
 ARGS=(--family1 3 --family2 3 --seed 23 --jitter-ms 50 --reboot-ms 400 --bad-magic 1)
 work=$NETNS_WORKDIR
-"$DEVSIM" "${ARGS[@]}" --list --json > "$work/before.json" || exit 1
+"$DEVSIM" "${ARGS[@]}" --list --json > "$work/simulated.json" || exit 1
+"$JSON_TOOL" tag "$work/simulated.json" interface veth-pc > "$work/tagged.json"
+"$JSON_TOOL" tag "$work/tagged.json" conflict '[]' > "$work/before.json"
 first=$("$JSON_TOOL" pick "$work/before.json" 1)
 second=$("$JSON_TOOL" pick "$work/before.json" 2)
 

@@ -12,7 +12,10 @@ netns_setup || exit $?
 ARGS=(--family1 6 --family2 6 --seed 11 --jitter-ms 150
       --bad-magic 1 --truncated 1 --oversize 1 --bad-kind 1 --garbage-rate 200
       --short-update-ms 300)
-"$DEVSIM" "${ARGS[@]}" --list --json > "$NETNS_WORKDIR/expected.json" || exit 1
+"$DEVSIM" "${ARGS[@]}" --list --json > "$NETNS_WORKDIR/simulated.json" || exit 1
+# Every device answers on the one veth, and none shares another's address.
+"$JSON_TOOL" tag "$NETNS_WORKDIR/simulated.json" interface veth-pc > "$NETNS_WORKDIR/tagged.json"
+"$JSON_TOOL" tag "$NETNS_WORKDIR/tagged.json" conflict '[]' > "$NETNS_WORKDIR/expected.json"
 devsim_start "$DEVSIM" "${ARGS[@]}" || exit 1
 
 in_pc "$BREVIK" scan --json --wait 1 > "$NETNS_WORKDIR/found.json" || { echo "brevik scan failed"; exit 1; }

@@ -10,31 +10,47 @@
 # Teardown is automatic (EXIT, INT and TERM traps): devsim is stopped and both
 # namespaces are deleted, which also deletes the veth pair. The veth pair is
 # created inside the namespaces, so no interface ever appears on the host.
+#
+# An installer's laptop on two networks at once, with no gateway:
+#
+#   NETNS_PC_DEFAULT_ROUTE=no netns_setup || exit $?
+#   netns_add_second_link || exit 1    # "devices2" behind veth-pc2, 10.78.0.0/16
+#   devsim2_start "$DEVSIM" --subnet 10.78.0.0/16 ...
 
 NETNS_SKIP=77
 NETNS_PC_ADDRESS=10.77.0.1
 NETNS_DEVICES_ADDRESS=10.77.0.2
 NETNS_PREFIX=16
+NETNS_PC2_ADDRESS=10.78.0.1
+NETNS_DEVICES2_ADDRESS=10.78.0.2
+# "no" leaves the pc namespace without a default route.
+NETNS_PC_DEFAULT_ROUTE=${NETNS_PC_DEFAULT_ROUTE:-yes}
 
 NETNS_PC=""
 NETNS_DEVICES=""
+NETNS_DEVICES2=""
 NETNS_WORKDIR=""
 DEVSIM_PID=""
 DEVSIM_LOG=""
+DEVSIM2_PID=""
+DEVSIM2_LOG=""
 
 netns_log() { printf '[netns] %s\n' "$*" >&2; }
 
 netns_teardown() {
   local status=$?
-  if [ -n "$DEVSIM_PID" ]; then
-    kill -TERM "$DEVSIM_PID" 2>/dev/null
-    wait "$DEVSIM_PID" 2>/dev/null
-    DEVSIM_PID=""
-  fi
+  local pid
+  for pid in "$DEVSIM_PID" "$DEVSIM2_PID"; do
+    [ -n "$pid" ] || continue
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  DEVSIM_PID=""
+  DEVSIM2_PID=""
   # Deleting a namespace ends the veth pair with it. Any process still in it
   # keeps it alive, so stop those first (only ours can be there).
   local ns
-  for ns in "$NETNS_PC" "$NETNS_DEVICES"; do
+  for ns in "$NETNS_PC" "$NETNS_DEVICES" "$NETNS_DEVICES2"; do
     [ -n "$ns" ] || continue
     local pids
     pids=$(ip netns pids "$ns" 2>/dev/null)
@@ -43,6 +59,7 @@ netns_teardown() {
   done
   NETNS_PC=""
   NETNS_DEVICES=""
+  NETNS_DEVICES2=""
   [ -n "$NETNS_WORKDIR" ] && rm -rf "$NETNS_WORKDIR"
   NETNS_WORKDIR=""
   return $status
@@ -95,10 +112,27 @@ netns_setup() {
     ip -n "$ns" link set lo up || return 1
     ip -n "$ns" addr add "$address/$NETNS_PREFIX" dev "$dev" || return 1
     ip -n "$ns" link set "$dev" up || return 1
-    # 255.255.255.255 needs a route to leave by; the veth is the only way out.
-    ip -n "$ns" route add default dev "$dev" || return 1
+    # devsim's broadcasts to 255.255.255.255 need a route to leave by; the
+    # veth is the only way out. The scanner names its interfaces and needs none.
+    if [ $ns = "$NETNS_DEVICES" ] || [ "$NETNS_PC_DEFAULT_ROUTE" != no ]; then
+      ip -n "$ns" route add default dev "$dev" || return 1
+    fi
   done
   netns_log "namespaces $NETNS_PC ($NETNS_PC_ADDRESS) and $NETNS_DEVICES ($NETNS_DEVICES_ADDRESS) ready"
+}
+
+# A second devices namespace behind its own veth pair (veth-pc2 in pc).
+netns_add_second_link() {
+  NETNS_DEVICES2="brv-dev2-${NETNS_PC#brv-pc-}"
+  ip netns add "$NETNS_DEVICES2" || { NETNS_DEVICES2=""; return 1; }
+  ip -n "$NETNS_PC" link add veth-pc2 type veth peer name veth-dev2 netns "$NETNS_DEVICES2" || return 1
+  ip -n "$NETNS_DEVICES2" link set lo up || return 1
+  ip -n "$NETNS_PC" addr add "$NETNS_PC2_ADDRESS/$NETNS_PREFIX" dev veth-pc2 || return 1
+  ip -n "$NETNS_DEVICES2" addr add "$NETNS_DEVICES2_ADDRESS/$NETNS_PREFIX" dev veth-dev2 || return 1
+  ip -n "$NETNS_PC" link set veth-pc2 up || return 1
+  ip -n "$NETNS_DEVICES2" link set veth-dev2 up || return 1
+  ip -n "$NETNS_DEVICES2" route add default dev veth-dev2 || return 1
+  netns_log "second link: $NETNS_DEVICES2 ($NETNS_DEVICES2_ADDRESS) behind veth-pc2 ($NETNS_PC2_ADDRESS)"
 }
 
 in_pc() { ip netns exec "$NETNS_PC" "$@"; }
@@ -122,6 +156,26 @@ devsim_start() {
     fi
     tries=$((tries + 1))
     if [ $tries -gt 200 ]; then netns_log "devsim not ready after 10 s"; return 1; fi
+    sleep 0.05
+  done
+}
+
+# devsim2_start DEVSIM [args...]: the same in the second devices namespace;
+# its standard error goes to $DEVSIM2_LOG.
+devsim2_start() {
+  local devsim=$1; shift
+  DEVSIM2_LOG="$NETNS_WORKDIR/devsim2.log"
+  ip netns exec "$NETNS_DEVICES2" "$devsim" "$@" 2>"$DEVSIM2_LOG" &
+  DEVSIM2_PID=$!
+  local tries=0
+  until grep -q "devsim: listening" "$DEVSIM2_LOG" 2>/dev/null; do
+    if ! kill -0 "$DEVSIM2_PID" 2>/dev/null; then
+      netns_log "devsim (second link) did not start:"; cat "$DEVSIM2_LOG" >&2
+      DEVSIM2_PID=""
+      return 1
+    fi
+    tries=$((tries + 1))
+    if [ $tries -gt 200 ]; then netns_log "devsim (second link) not ready after 10 s"; return 1; fi
     sleep 0.05
   done
 }
