@@ -37,8 +37,10 @@ std::string formatDeviceCsv(const std::vector<net::DeviceEntry>& entries) {
         const std::string dns =
             e.dnsPresent ? common::formatDotted(e.dns1) + " " + common::formatDotted(e.dns2) : "";
         std::string others;
-        for (const auto& mac : conflicts[i])
-            others += (others.empty() ? "" : " ") + common::formatMacColon(mac);
+        for (const auto& mac : conflicts[i]) {
+            if (!others.empty()) others += ' ';
+            others += common::formatMacColon(mac);
+        }
         out << protocol::familyNumber(e.family) << ',' << common::formatMacColon(e.mac) << ','
             << common::formatDotted(e.ip) << ',' << common::formatDotted(e.mask) << ','
             << common::formatDotted(e.gateway) << ',' << csvField(latin1ToUtf8(e.nameText())) << ','
