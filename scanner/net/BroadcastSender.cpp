@@ -1,5 +1,7 @@
 #include "scanner/net/BroadcastSender.h"
 
+#include <algorithm>
+
 namespace scanner::net {
 
 using common::net::SocketOption;
@@ -65,12 +67,17 @@ bool BroadcastSender::sendCommand(Family family, const protocol::ScanCommand& co
     const std::uint16_t port = protocol::portOf(family);
     const auto bytes = command.datagram(family);
     std::vector<common::net::NetworkInterface> targets = sendInterfaces();
-    if (onlyInterface != 0)
-        for (const auto& target : targets)
-            if (target.index == onlyInterface) {
-                targets = {target};
-                break;
-            }
+    if (onlyInterface != 0) {
+        // Where the device answered, if that is still one of them; otherwise
+        // every one, rather than none.
+        const auto where = std::find_if(targets.begin(), targets.end(), [&](const auto& target) {
+            return target.index == onlyInterface;
+        });
+        if (where != targets.end()) {
+            common::net::NetworkInterface only = *where;
+            targets.assign(1, std::move(only));
+        }
+    }
 
     int result = -1;
     bool sentAnywhere = false;
