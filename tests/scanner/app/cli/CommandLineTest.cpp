@@ -469,4 +469,17 @@ TEST(CommandLineConflicts, AFreeAddressIsSentOnceTheScanHadItsChance) {
     EXPECT_EQ(sentTo(sockets, 4022).size(), 2u);
 }
 
+TEST(CommandLineOrDialog, TheDialogsOwnOptionsOpenTheDialog) {
+    using scanner::app::cli::isCommandLine;
+    const auto with = [](std::vector<const char*> argv) {
+        argv.insert(argv.begin(), "brevik");
+        return isCommandLine(static_cast<int>(argv.size()), argv.data());
+    };
+    EXPECT_FALSE(with({}));
+    EXPECT_FALSE(with({"--broadcast", "10.0.255.255"}));
+    EXPECT_FALSE(with({"--interface", "eth1", "--interface", "eth2"}));
+    EXPECT_TRUE(with({"scan", "--interface", "eth1"}));
+    EXPECT_TRUE(with({"--interfaces"}));
+}
+
 }  // namespace
