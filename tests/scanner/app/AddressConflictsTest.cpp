@@ -84,7 +84,7 @@ TEST(DeviceCsv, HeaderThenOneRowPerDeviceWithInterfaceAndConflict) {
     cam.ipModePresent = true;
     cam.interfaceName = "eth0";
     DeviceEntry twin = device(2, {10, 77, 0, 20});
-    twin.family = 2;
+    twin.family = protocol::Family::Second;
     twin.setName("a \"b\", \xe9", 19);  // quoted, and 8-bit text becomes UTF-8
     twin.ipModePresent = true;
     twin.dhcpOn = true;

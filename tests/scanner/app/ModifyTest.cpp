@@ -526,7 +526,7 @@ TEST_F(PresenterFixture, ModifyGoesOutOnTheInterfaceTheDeviceAnsweredOn) {
     sockets.setInterfaces({{"eth0", 3, {192, 168, 1, 2}, true, false, true},
                            {"eth1", 4, {10, 0, 0, 2}, true, false, true}});
     const auto bytes = protocol::encodeSecondFamilyReply(secondFamilyRecorder(), 62);
-    table.handleSecondFamily(bytes, static_cast<int>(bytes.size()), {4, "eth1"});
+    net::deliverDatagram(table, Family::Second, bytes, static_cast<int>(bytes.size()), {4, "eth1"});
     click(1);
     view.setText(Control::DeviceName, "NVR-2");
     presenter.onModify();

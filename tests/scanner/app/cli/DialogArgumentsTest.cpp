@@ -65,3 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(DialogInterfaces, EachInterfaceNamedIsKeptInOrder) {
+    const char* argv[] = {"brevik",     "--interface", "eth1", "--broadcast",
+                          "10.0.0.255", "--interface", "wlan0"};
+    ASSERT_FALSE(scanner::app::cli::isCommandLine(7, argv));
+    std::ostringstream err;
+    const auto parsed = scanner::app::cli::parseDialogArguments(7, argv, err);
+    ASSERT_TRUE(parsed) << err.str();
+    EXPECT_EQ(parsed->interfaces, (std::vector<std::string>{"eth1", "wlan0"}));
+    EXPECT_EQ(parsed->broadcast, (common::Ipv4{10, 0, 0, 255}));
+
+    const char* missing[] = {"brevik", "--interface"};
+    EXPECT_FALSE(scanner::app::cli::parseDialogArguments(2, missing, err));
+    EXPECT_NE(err.str().find("brevik: --interface: missing NAME\n"), std::string::npos);
+}
+
+}  // namespace

@@ -263,7 +263,8 @@ TEST(DialogUnits, RoundLikeTheDialogTemplate) {
 TEST_F(DialogTest, RowTooltipNamesTheInterfaceAndAConflict) {
     const auto bytes = scanner::protocol::encodeFirstFamilyReply(
         device(1, "Cam-1"), scanner::protocol::ReplyKind::Status);
-    table.handleFirstFamily(bytes, static_cast<int>(bytes.size()), {3, "eth0"});
+    scanner::net::deliverDatagram(table, Family::First, bytes, static_cast<int>(bytes.size()),
+                                  {3, "eth0"});
     auto twin = device(2, "Cam-2");
     twin.ip = device(1, "").ip;
     hear(table, twin);
