@@ -29,6 +29,10 @@ void DeviceTable::setRowsListener(Listener listener) {
     m_listener = std::move(listener);
 }
 
+void DeviceTable::setReplyObserver(std::function<void(const protocol::DeviceReply&)> observer) {
+    m_replyObserver = std::move(observer);
+}
+
 void DeviceTable::handleFirstFamily(std::span<const std::uint8_t> buffer, int length) {
     if (auto reply = protocol::decodeFirstFamily(buffer, length)) apply(*reply);
 }
@@ -49,6 +53,7 @@ bool DeviceTable::apply(const DeviceReply& reply) {
             changed = applyFirstStatus(reply);
     }
     notify(changed);
+    if (m_replyObserver) m_replyObserver(reply);
     return changed;
 }
 
@@ -100,6 +105,7 @@ void DeviceTable::updateFromStatus(DeviceEntry& entry, const DeviceReply& reply)
     entry.mac = reply.mac;
     entry.mask = reply.mask;
     entry.httpPort = reply.httpPort;
+    entry.portPresent = reply.length >= static_cast<int>(protocol::reply::kFirstPortMinLength);
     entry.dnsPresent = reply.dnsPresent;
     if (reply.dnsPresent) {
         entry.dns1 = reply.dns1;
@@ -118,10 +124,10 @@ void DeviceTable::takeGatewayAndName(DeviceEntry& entry, const DeviceReply& repl
 bool DeviceTable::applyFirstStatus(const DeviceReply& reply) {
     if (m_entries.empty()) {
         DeviceEntry entry;
+        // The very first device of a scan follows the same length rule as
+        // every other: which device happens to answer first must not decide
+        // the port shown, nor what a later check of that port concludes.
         updateFromStatus(entry, reply);
-        // The very first device of a scan keeps the port its reply wrote, even
-        // when the reply is too short for the port to count.
-        entry.httpPort = reply.httpPortAsWritten;
         entry.sequenceIndex = allocateIndex();
         const EntryRef ref = appendEntry(entry);
         addRow(*ref, reply);

@@ -35,6 +35,9 @@ struct DeviceEntry {
     int sequenceIndex = -1;  ///< the row shows sequenceIndex + 1
     bool dnsPresent = false;
     int httpPort = 0;
+    /// Whether the device told its port: a first-family reply shorter than 60
+    /// bytes does not, and httpPort is then 0.
+    bool portPresent = true;
     common::Ipv4 dns1{};
     common::Ipv4 dns2{};
     bool dhcpOn = false;
@@ -65,6 +68,10 @@ public:
 
     /// Called after a datagram changed the rows, outside the mutex.
     void setRowsListener(Listener listener);
+    /// Called with every accepted reply after it was applied, outside the
+    /// mutex, on the receive thread (for callers that must tell apart two
+    /// devices answering with one MAC address on both ports).
+    void setReplyObserver(std::function<void(const protocol::DeviceReply&)> observer);
 
     // Receive side.
     void handleFirstFamily(std::span<const std::uint8_t> buffer, int length) override;
@@ -130,6 +137,7 @@ private:
 
     std::atomic<int> m_busy{0};
     Listener m_listener;
+    std::function<void(const protocol::DeviceReply&)> m_replyObserver;
 };
 
 }  // namespace scanner::net

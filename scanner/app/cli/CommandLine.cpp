@@ -1,8 +1,12 @@
 #include "scanner/app/cli/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <iomanip>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -11,6 +15,8 @@
 
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/UiTexts.h"
+#include "scanner/app/cli/TextOutput.h"
+#include "scanner/app/cli/Verification.h"
 #include "scanner/net/BroadcastSender.h"
 #include "scanner/net/ReceiveEngine.h"
 
@@ -21,46 +27,13 @@ using common::Ipv4;
 
 namespace {
 
-/// Device names are 8-bit text; JSON and terminals want UTF-8.
-std::string latin1ToUtf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-/// The reverse, for names typed on the command line: nullopt when the text
-/// is not valid UTF-8 or holds characters an 8-bit name cannot carry.
-std::optional<std::string> utf8ToLatin1(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
-                   (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            out += static_cast<char>(((c & 0x03) << 6) |
-                                     (static_cast<unsigned char>(text[++i]) & 0x3F));
-        } else {
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
 std::string ipMode(const net::DeviceEntry& e) {
     if (!e.ipModePresent) return {};
     return e.dhcpOn ? "dhcp" : "static";
 }
 
 std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+    if (text.find_first_of(",\"") == std::string::npos) return text;
     std::string quoted = "\"";
     for (char c : text) {
         if (c == '"') quoted += '"';
@@ -75,23 +48,72 @@ class StderrDiagnostics final : public net::Diagnostics {
 public:
     explicit StderrDiagnostics(std::ostream& err) : m_err(err) {}
     void print(const std::string& text) override { m_err << text << std::flush; }
-    void messageBox(const std::string& text) override { m_err << text << '\n' << std::flush; }
+    void messageBox(const std::string& text) override {
+        m_err << withPortInUseAdvice(text) << '\n' << std::flush;
+    }
 
 private:
     std::ostream& m_err;
+};
+
+/// The device table merges the two ports by MAC address, so a first-family
+/// and a second-family device that share one MAC show as one entry whose
+/// family follows the latest reply. This keeps each family apart, so that a
+/// command only ever goes to the device that was found.
+class FamilyWatch {
+public:
+    explicit FamilyWatch(bool keepEntries) : m_keepEntries(keepEntries) {}
+
+    /// Receive thread: one accepted reply.
+    void observe(const protocol::DeviceReply& reply) {
+        const int family = reply.family == protocol::Family::Second ? 2 : 1;
+        {
+            std::lock_guard lock(m_mutex);
+            m_families[reply.mac] |= family;
+        }
+        if (m_keepEntries) m_tables[static_cast<std::size_t>(family - 1)].apply(reply);
+    }
+    /// MAC addresses heard on both ports, in MAC order.
+    std::vector<common::Mac> heardOnBoth() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<common::Mac> out;
+        for (const auto& [mac, families] : m_families)
+            if (families == 3) out.push_back(mac);
+        return out;
+    }
+    /// The device of one family with this MAC address (only with keepEntries).
+    std::optional<net::DeviceEntry> find(const common::Mac& mac, int family) const {
+        return m_tables[static_cast<std::size_t>(family - 1)].findByMac(mac);
+    }
+    void clear() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_families.clear();
+        }
+        for (auto& table : m_tables) table.clear();
+    }
+
+private:
+    const bool m_keepEntries;
+    mutable std::mutex m_mutex;
+    std::map<common::Mac, int> m_families;  // bit 1: first family, bit 2: second
+    std::array<net::DeviceTable, 2> m_tables;
 };
 
 /// The engine for one command-line run: listening sockets, the table, and
 /// the probes.
 class Session {
 public:
-    Session(CliEnvironment& env, Ipv4 broadcast)
+    Session(CliEnvironment& env, Ipv4 broadcast, bool keepFamilyEntries = false)
         : m_diagnostics(env.err),
           m_sender(env.sockets, m_diagnostics, broadcast),
           m_channel(m_sender),
-          m_engine(env.sockets, m_diagnostics, m_channel, m_table) {
+          m_engine(env.sockets, m_diagnostics, m_channel, m_table),
+          m_families(keepFamilyEntries) {
         m_table.setRowsListener(
             [this] { m_lastChange.store(Clock::now().time_since_epoch().count()); });
+        m_table.setReplyObserver(
+            [this](const protocol::DeviceReply& reply) { m_families.observe(reply); });
     }
     ~Session() { m_engine.stop(); }
 
@@ -107,7 +129,13 @@ public:
         m_channel.sendProbes();
     }
     net::DeviceTable& table() { return m_table; }
+    FamilyWatch& families() { return m_families; }
     net::CommandChannel& channel() { return m_channel; }
+    /// Forgets every device heard, before a new probe.
+    void forget() {
+        m_table.clear();
+        m_families.clear();
+    }
     /// Milliseconds from the last probe to the last change of the table.
     double lastEntryMs() const {
         const auto last = Clock::time_point(Clock::duration(m_lastChange.load()));
@@ -121,12 +149,18 @@ private:
     net::CommandChannel m_channel;
     net::DeviceTable m_table;
     net::ReceiveEngine m_engine;
+    FamilyWatch m_families;
     Clock::time_point m_probeTime{};
     std::atomic<Clock::rep> m_lastChange{0};
 };
 
 void sleepFor(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+Clock::time_point after(double seconds) {
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 /// A CLI11 validator for dotted IPv4 addresses.
@@ -137,7 +171,50 @@ CLI::Validator dottedAddress() {
             return "'" + value +
                    "' is not an IPv4 address (expected four numbers 0-255, like 192.168.1.20)";
         },
-        "ADDRESS");
+        "");
+}
+
+/// Ports are decimal, as addresses are: "010" is 10, never octal 8. The value
+/// is rewritten without leading zeros before CLI11 converts it.
+CLI::Validator decimalPort() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+                return "'" + value + "' is not a number (give a port from 0 to 65535)";
+            const std::size_t first = std::min(value.find_first_not_of('0'), value.size() - 1);
+            const std::string digits = value.substr(first);
+            if (digits.size() > 5 || std::stoi(digits) > kMaxHttpPort)
+                return "'" + value + "' is not in range: give a port from 0 to 65535";
+            value = digits;
+            return {};
+        },
+        "");
+}
+
+/// Seconds from 0 to 3600; NaN and infinities are refused like any value
+/// outside the range (a NaN wait would end at once).
+CLI::Validator seconds() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            const char* begin = value.c_str();
+            char* end = nullptr;
+            const double number = std::strtod(begin, &end);
+            if (value.empty() || end != begin + value.size())
+                return "'" + value + "' is not a number of seconds";
+            if (!std::isfinite(number) || number < 0 || number > 3600)
+                return "'" + value + "' is not in range: give 0 to 3600 seconds";
+            return {};
+        },
+        "");
+}
+
+CLI::Validator family() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (value == "1" || value == "2") return {};
+            return "'" + value + "' is not a family: give 1 (port 4022) or 2 (port 4000)";
+        },
+        "");
 }
 
 struct ScanArguments {
@@ -152,13 +229,27 @@ struct SetArguments {
     std::string mac;
     std::optional<std::string> ip, mask, gateway, dns1, dns2, name;
     std::optional<int> httpPort;
+    std::optional<int> family;
     bool dhcp = false;
     bool staticMode = false;
     bool yes = false;
     double wait = 20.0;
     double scanWait = 3.0;
     std::string broadcast = "255.255.255.255";
+
+    bool asksForAChange() const {
+        return ip || mask || gateway || dns1 || dns2 || name || httpPort || dhcp || staticMode;
+    }
 };
+
+std::string familyWords(int family) {
+    return family == 2 ? "second family, port 4000" : "first family, port 4022";
+}
+
+std::string describe(const net::DeviceEntry& e) {
+    return common::formatDotted(e.ip) + " \"" + displayName(e.nameText()) + "\" (" +
+           familyWords(e.family) + ")";
+}
 
 int runScan(const ScanArguments& args, CliEnvironment& env) {
     Session session(env, *common::parseDotted(args.broadcast));
@@ -173,60 +264,175 @@ int runScan(const ScanArguments& args, CliEnvironment& env) {
     else
         env.out << formatTable(entries);
     env.out << std::flush;
+    for (const auto& mac : session.families().heardOnBoth())
+        env.err << "Note: " << common::formatMacColon(mac)
+                << " answered on both ports (4022 and 4000): two devices share this MAC "
+                   "address, and the list shows the one heard last. 'brevik set' needs "
+                   "--family 1 or --family 2 for it.\n";
+    if (entries.empty())
+        env.err << "No device answered within " << args.wait
+                << " s. Check that the firewall lets UDP ports 4022 and 4000 in, that the "
+                   "network cable is plugged in, and, on a PC with several networks, give the "
+                   "subnet's broadcast address with --broadcast (for example --broadcast "
+                   "192.168.1.255).\n";
     if (args.stats)
         env.err << "devices: " << entries.size() << ", probe to last entry: " << std::fixed
                 << std::setprecision(1) << session.lastEntryMs() << " ms\n";
     return kDone;
 }
 
-/// Waits until the device with mac is in the table, at most seconds.
-std::optional<net::DeviceEntry> waitForDevice(net::DeviceTable& table, const common::Mac& mac,
-                                              double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(seconds));
+/// The device to change: the one of the asked family, or the only one that
+/// answers with this MAC address. Prints why when there is none.
+std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments& args,
+                                           const common::Mac& mac, std::ostream& err) {
+    const auto deadline = after(args.scanWait);
+    std::optional<Clock::time_point> settleUntil;
     for (;;) {
-        if (auto entry = table.findByMac(mac)) return entry;
-        if (Clock::now() >= deadline) return std::nullopt;
+        auto first = session.families().find(mac, 1);
+        auto second = session.families().find(mac, 2);
+        if (args.family) {
+            auto& wanted = *args.family == 1 ? first : second;
+            if (wanted) return wanted;
+        } else if (first && second) {
+            err << "Two devices answer with MAC " << common::formatMacColon(mac) << ": "
+                << describe(*first) << " and " << describe(*second)
+                << ". Give --family 1 or --family 2 to say which one to change; nothing "
+                   "sent.\n";
+            return std::nullopt;
+        } else if (first || second) {
+            // Give a device that shares the MAC on the other port a moment to
+            // answer too, so that the wrong one is never changed unasked.
+            if (!settleUntil) settleUntil = std::min(deadline, after(0.3));
+            if (Clock::now() >= *settleUntil) return first ? first : second;
+        }
+        if (Clock::now() >= deadline) {
+            err << "No "
+                << (args.family ? (*args.family == 1 ? "first-family " : "second-family ") : "")
+                << "device with MAC " << common::formatMacColon(mac) << " answered within "
+                << args.scanWait << " s.\n";
+            return std::nullopt;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-/// Whether the device now reports what was asked for.
-bool reportsValues(const net::DeviceEntry& e, const ModifyValues& wanted, int family) {
-    // A device on DHCP takes its address group from the server, not from us.
-    if (!wanted.dhcp && (e.ip != wanted.ip || e.mask != wanted.mask || e.gateway != wanted.gateway))
-        return false;
-    if (!sameName(wanted.name, e) || e.httpPort != wanted.httpPort) return false;
-    if (family == 1 && e.dnsPresent && (e.dns1 != wanted.dns1 || e.dns2 != wanted.dns2))
-        return false;
-    if (e.ipModePresent && e.dhcpOn != wanted.dhcp) return false;
-    return true;
+/// Why the asked settings cannot be sent as they are; empty when they can.
+std::string refusal(const SetArguments& args, const net::DeviceEntry& entry,
+                    const ModifyValues& values) {
+    if (entry.family == 2 && (args.dns1 || args.dns2))
+        return "--dns1/--dns2: this device (second family, port 4000) does not take DNS "
+               "servers.";
+    if (entry.family == 1 && !entry.dnsPresent && (args.dns1.has_value() != args.dns2.has_value()))
+        return std::string(
+                   "this device does not report its DNS servers, and a command always "
+                   "sets both: give ") +
+               (args.dns1 ? "--dns2" : "--dns1") +
+               " as well, or the device's other DNS server would be overwritten with 0.0.0.0.";
+    if (entry.family == 2 && !entry.ipModePresent && !args.dhcp && !args.staticMode)
+        return "this device does not report its IP mode, and every command to it sets one: give "
+               "--static or --dhcp as well.";
+    if (hasUnusableLastOctet(values.ip))
+        return "--ip: " + common::formatDotted(values.ip) + " ends in ." +
+               std::to_string(values.ip[3]) +
+               ", and brevik never sends an address ending in .0 or .255 (on a /24 network "
+               "they are the network and broadcast addresses).";
+    if (const auto problem = cutOffProblem(values, entry))
+        return std::string(problem->field == CutOff::Field::Mask ? "--mask: " : "--ip: ") +
+               problem->reason + ", so the device would no longer be reachable.";
+    return {};
+}
+
+/// The value before, as the summary shows it: "unknown" when the device does
+/// not report it.
+std::string before(bool known, const std::string& value) {
+    return known ? value : "unknown";
 }
 
 void printChange(std::ostream& out, const char* what, const std::string& before,
-                 const std::string& after) {
-    if (before != after) out << "  " << what << ": " << before << " -> " << after << '\n';
+                 const std::string& after, bool forced = false) {
+    if (before != after || forced) out << "  " << what << ": " << before << " -> " << after << '\n';
+}
+
+void printSummary(std::ostream& out, const net::DeviceEntry& entry, const ModifyValues& values,
+                  const ForcedGroups& forced) {
+    out << "Changing " << common::formatMacColon(entry.mac) << " (" << familyWords(entry.family)
+        << "):\n";
+    const ModifyValues was = valuesOf(entry);
+    printChange(out, "ip", common::formatDotted(was.ip), common::formatDotted(values.ip));
+    printChange(out, "mask", common::formatDotted(was.mask), common::formatDotted(values.mask));
+    printChange(out, "gateway", common::formatDotted(was.gateway),
+                common::formatDotted(values.gateway));
+    printChange(out, "name", displayName(was.name), displayName(values.name));
+    printChange(out, "http_port", before(entry.portPresent, std::to_string(was.httpPort)),
+                std::to_string(values.httpPort), forced.port);
+    if (entry.family == 1) {
+        printChange(out, "dns1", before(entry.dnsPresent, common::formatDotted(was.dns1)),
+                    common::formatDotted(values.dns1), forced.dns);
+        printChange(out, "dns2", before(entry.dnsPresent, common::formatDotted(was.dns2)),
+                    common::formatDotted(values.dns2), forced.dns);
+    }
+    printChange(out, "ip_mode", before(entry.ipModePresent, was.dhcp ? "dhcp" : "static"),
+                values.dhcp ? "dhcp" : "static", forced.ipMode);
+    out << std::flush;
+}
+
+/// Probes once a second until the device answers with what was asked, or the
+/// wait ends; returns the exit code.
+int verify(Session& session, const net::DeviceEntry& entry, const ModifyValues& values,
+           const SentChanges& sent, double wait, CliEnvironment& env) {
+    env.out << "Sent. Waiting up to " << wait << " s for the device to come back...\n"
+            << std::flush;
+    const Clock::time_point deadline = after(wait);
+    std::optional<net::DeviceEntry> lastSeen;
+    int round = 0;
+    while (Clock::now() < deadline) {
+        // One probe a second; a dot each round shows the wait is alive.
+        if (round++ > 0) env.err << '.' << std::flush;
+        session.forget();
+        session.probe();
+        const Clock::time_point roundEnd =
+            std::min(deadline, Clock::time_point(Clock::now() + std::chrono::seconds(1)));
+        while (Clock::now() < roundEnd) {
+            // Only the device of the family that was changed counts.
+            const auto now = session.families().find(entry.mac, entry.family);
+            if (now) lastSeen = now;
+            if (now && differences(*now, values).empty()) {
+                if (round > 1) env.err << '\n';
+                const auto unchecked = unverifiable(*now, sent);
+                if (unchecked.empty()) {
+                    env.out << "Verified: the device answers with the new settings.\n";
+                    return kDone;
+                }
+                env.out << "Sent; the device answers, but it does not report "
+                        << joinWords(unchecked) << ", so "
+                        << (unchecked.size() == 1 ? "that change" : "those changes")
+                        << " could not be verified.\n";
+                return kUnverified;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    if (!lastSeen) {
+        env.err << "\nNot verified: the device did not answer within " << wait << " s.\n";
+        return kRefused;
+    }
+    env.err << "\nNot verified: after " << wait << " s the device still answers with other "
+            << "values:\n";
+    for (const auto& difference : differences(*lastSeen, values))
+        env.err << "  " << difference << '\n';
+    return kRefused;
 }
 
 int runSet(const SetArguments& args, CliEnvironment& env) {
     const auto mac = common::parseMac(args.mac);
     const Ipv4 broadcast = *common::parseDotted(args.broadcast);
 
-    Session session(env, broadcast);
+    Session session(env, broadcast, true);
     if (!session.listen()) return kRefused;
     session.probe();
-    const auto found = waitForDevice(session.table(), *mac, args.scanWait);
-    if (!found) {
-        env.err << "No device with MAC " << common::formatMacColon(*mac) << " answered within "
-                << args.scanWait << " s.\n";
-        return kRefused;
-    }
+    const auto found = findDevice(session, args, *mac, env.err);
+    if (!found) return kRefused;
     net::DeviceEntry entry = *found;
-    if (entry.family == 2 && (args.dns1 || args.dns2)) {
-        env.err
-            << "--dns1/--dns2: this device (second family, port 4000) does not take DNS servers.\n";
-        return kRefused;
-    }
 
     ModifyValues values = valuesOf(entry);
     if (args.ip) values.ip = *common::parseDotted(*args.ip);
@@ -239,9 +445,8 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
     if (args.dhcp) values.dhcp = true;
     if (args.staticMode) values.dhcp = false;
 
-    if (hasUnusableLastOctet(values.ip)) {
-        env.err << "--ip: " << common::formatDotted(values.ip)
-                << " ends in 0 or 255 (a network or broadcast address); nothing sent.\n";
+    if (const std::string why = refusal(args, entry, values); !why.empty()) {
+        env.err << why << " Nothing sent.\n";
         return kRefused;
     }
     if (needsGatewayQuestion(values) && !args.yes) {
@@ -251,35 +456,26 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
                 << "; pass --yes to send anyway)\n";
         return kRefused;
     }
-    if (!settingsChanged(values, entry)) {
+
+    // What the user asks for explicitly is sent even when the device does not
+    // report that field: comparing with a value it never told would drop it.
+    ForcedGroups forced;
+    forced.port = args.httpPort && !entry.portPresent;
+    forced.dns = entry.family == 1 && (args.dns1 || args.dns2) && !entry.dnsPresent;
+    forced.ipMode = (args.dhcp || args.staticMode) && !entry.ipModePresent;
+    if (!settingsChanged(values, entry, forced)) {
         env.out << "No change: " << common::formatMacColon(entry.mac)
                 << " already has these settings.\n";
         return kDone;
     }
-
-    env.out << "Changing " << common::formatMacColon(entry.mac) << " (family " << entry.family
-            << "):\n";
-    const ModifyValues before = valuesOf(entry);
-    printChange(env.out, "ip", common::formatDotted(before.ip), common::formatDotted(values.ip));
-    printChange(env.out, "mask", common::formatDotted(before.mask),
-                common::formatDotted(values.mask));
-    printChange(env.out, "gateway", common::formatDotted(before.gateway),
-                common::formatDotted(values.gateway));
-    printChange(env.out, "name", latin1ToUtf8(before.name), latin1ToUtf8(values.name));
-    printChange(env.out, "http_port", std::to_string(before.httpPort),
-                std::to_string(values.httpPort));
-    printChange(env.out, "dns1", common::formatDotted(before.dns1),
-                common::formatDotted(values.dns1));
-    printChange(env.out, "dns2", common::formatDotted(before.dns2),
-                common::formatDotted(values.dns2));
-    printChange(env.out, "ip_mode", before.dhcp ? "dhcp" : "static",
-                values.dhcp ? "dhcp" : "static");
-    env.out << std::flush;
+    printSummary(env.out, entry, values, forced);
+    const SentChanges sent = sentChanges(values, entry, forced);
 
     protocol::Family family = protocol::Family::First;
+    net::DeviceEntry built = entry;
     session.channel().edit([&](protocol::ScanCommand& command) {
         command.clear();
-        family = buildModify(values, entry, command);
+        family = buildModify(values, built, command, forced);
     });
     if (!session.channel().sendCurrent(family)) {
         env.err << "The command could not be sent.\n";
@@ -289,33 +485,24 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
         env.out << "Sent; not waiting for the device.\n";
         return kDone;
     }
-
-    env.out << "Sent. Waiting up to " << args.wait << " s for the device to come back...\n"
-            << std::flush;
-    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                          std::chrono::duration<double>(args.wait));
-    int round = 0;
-    while (Clock::now() < deadline) {
-        // One probe a second; a dot each round shows the wait is alive.
-        if (round++ > 0) env.err << '.' << std::flush;
-        session.table().clear();
-        session.probe();
-        const Clock::time_point roundEnd =
-            std::min(deadline, Clock::time_point(Clock::now() + std::chrono::seconds(1)));
-        while (Clock::now() < roundEnd) {
-            const auto now = session.table().findByMac(entry.mac);
-            if (now && reportsValues(*now, values, entry.family)) {
-                if (round > 1) env.err << '\n';
-                env.out << "Verified: the device answers with the new settings.\n";
-                return kDone;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    env.err << "\nNot verified: the device did not answer with the new settings within "
-            << args.wait << " s.\n";
-    return kRefused;
+    return verify(session, entry, values, sent, args.wait, env);
 }
+
+/// Where a parse error's help lives: the subcommand's own page when the
+/// error is in one.
+std::string helpHint(int argc, const char* const* argv) {
+    if (argc >= 2 && (std::string(argv[1]) == "scan" || std::string(argv[1]) == "set"))
+        return "Run 'brevik " + std::string(argv[1]) + " --help' for usage.";
+    return "Run 'brevik --help' for usage.";
+}
+
+constexpr const char* kExitCodes =
+    "Exit codes:\n"
+    "  0  done (set: the device answers with the new settings)\n"
+    "  1  refused, failed, or not verified (the device did not come back with them)\n"
+    "  2  bad usage\n"
+    "  3  set: sent, and the device answers, but it does not report a field that was\n"
+    "     changed (DNS servers, IP mode or HTTP port), so that part could not be verified\n";
 
 }  // namespace
 
@@ -333,25 +520,44 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         "brevik"};
     app.set_version_flag("--version", "brevik 2.5");
     app.require_subcommand(1);
+    // Plain words in the help pages rather than the parser's type tags.
+    app.get_formatter()->label("REQUIRED", "(required)");
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.get_formatter()->label("SUBCOMMANDS", "COMMANDS");
+    app.get_formatter()->label("OPTIONS", "OPTIONS");
+    app.footer(
+        std::string("The dialog: brevik [--broadcast ADDRESS]\n"
+                    "  Opens the dialog. --broadcast sends its probes and commands to ADDRESS\n"
+                    "  instead of 255.255.255.255, for example the subnet's broadcast address\n"
+                    "  (192.168.1.255) on a PC with several networks.\n\n") +
+        kExitCodes);
 
     ScanArguments scan;
     auto* scanCommand = app.add_subcommand("scan", "Probe once and print the devices that answer.");
-    scanCommand->add_option("--wait", scan.wait, "Seconds to listen for answers (default 3)")
-        ->check(CLI::Range(0.0, 3600.0));
+    scanCommand
+        ->add_option("--wait", scan.wait, "Seconds to listen for answers, 0 to 3600 (default 3)")
+        ->check(seconds())
+        ->type_name("SECONDS");
     auto* json = scanCommand->add_flag("--json", scan.json, "Print a JSON array");
     scanCommand->add_flag("--csv", scan.csv, "Print CSV with a header row")->excludes(json);
     scanCommand
         ->add_option("--broadcast", scan.broadcast,
                      "Destination of the probes (default 255.255.255.255)")
-        ->check(dottedAddress());
+        ->check(dottedAddress())
+        ->type_name("ADDRESS");
     scanCommand->add_flag(
         "--stats", scan.stats,
         "Also print, on standard error, the count and the time from probe to last entry");
+    scanCommand->footer(
+        "Names are printed as UTF-8; control characters in them appear as \\xNN and a\n"
+        "backslash as \\\\. CSV lines end in CR LF.\n\n"
+        "Exit codes: 0 done (also when nothing answered), 1 the ports could not be\n"
+        "opened, 2 bad usage.");
 
     SetArguments set;
     auto* setCommand = app.add_subcommand(
         "set", "Change one device's network settings, then check that it took them.");
-    setCommand->add_option("MAC", set.mac, "The device's MAC address, e.g. 00:1a:2b:3c:4d:5e")
+    setCommand->add_option("MAC", set.mac, "The device's MAC address")
         ->required()
         ->check(CLI::Validator(
             [](std::string& value) -> std::string {
@@ -359,14 +565,23 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
                 return "'" + value +
                        "' is not a MAC address (expected six hex pairs like 00:1a:2b:3c:4d:5e)";
             },
-            "MAC"));
-    setCommand->add_option("--ip", set.ip, "New IP address")->check(dottedAddress());
-    setCommand->add_option("--mask", set.mask, "New subnet mask")->check(dottedAddress());
-    setCommand->add_option("--gateway", set.gateway, "New gateway")->check(dottedAddress());
+            ""))
+        ->type_name("");
+    setCommand->add_option("--ip", set.ip, "New IP address")
+        ->check(dottedAddress())
+        ->type_name("ADDRESS");
+    setCommand->add_option("--mask", set.mask, "New subnet mask")
+        ->check(dottedAddress())
+        ->type_name("ADDRESS");
+    setCommand->add_option("--gateway", set.gateway, "New gateway")
+        ->check(dottedAddress())
+        ->type_name("ADDRESS");
     setCommand->add_option("--dns1", set.dns1, "New DNS 1 (first family only)")
-        ->check(dottedAddress());
+        ->check(dottedAddress())
+        ->type_name("ADDRESS");
     setCommand->add_option("--dns2", set.dns2, "New DNS 2 (first family only)")
-        ->check(dottedAddress());
+        ->check(dottedAddress())
+        ->type_name("ADDRESS");
     setCommand->add_option("--name", set.name, "New device name, at most 18 characters")
         ->transform(CLI::Validator(
             [](std::string& value) -> std::string {
@@ -378,30 +593,55 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
                            "' has characters a device name cannot hold (Latin-1 only)";
                 if (name->size() > kMaxNameLength)
                     return "name '" + value + "' is longer than 18 characters";
+                if (const auto problem = nameProblem(*name))
+                    return "name '" + displayName(*name) + "': " + *problem;
                 value = *name;
                 return {};
             },
-            "TEXT"));
-    setCommand->add_option("--http-port", set.httpPort, "New HTTP port, 0 to 65535")
-        ->check(CLI::Range(0, kMaxHttpPort));
+            ""))
+        ->type_name("NAME");
+    setCommand->add_option("--http-port", set.httpPort, "New HTTP port, 0 to 65535 (decimal)")
+        ->transform(decimalPort())
+        ->type_name("PORT");
     auto* dhcp = setCommand->add_flag("--dhcp", set.dhcp, "Switch the device to DHCP");
     setCommand->add_flag("--static", set.staticMode, "Switch the device to a static address")
         ->excludes(dhcp);
+    setCommand
+        ->add_option("--family", set.family,
+                     "Which device to change when two answer with this MAC address: 1 "
+                     "(port 4022) or 2 (port 4000)")
+        ->check(family())
+        ->type_name("1|2");
     setCommand->add_flag("--yes", set.yes,
                          "Answer yes to the question asked when the gateway is outside the subnet");
     setCommand
         ->add_option("--wait", set.wait,
-                     "Seconds to wait for the device to come back with the new settings "
-                     "(default 20; 0 sends and returns)")
-        ->check(CLI::Range(0.0, 3600.0));
+                     "Seconds to wait for the device to come back with the new settings, "
+                     "0 to 3600 (default 20; 0 sends and returns)")
+        ->check(seconds())
+        ->type_name("SECONDS");
     setCommand
         ->add_option("--scan-wait", set.scanWait,
-                     "Seconds to wait for the device to answer the first probe (default 3)")
-        ->check(CLI::Range(0.0, 3600.0));
+                     "Seconds to wait for the device to answer the first probe, 0 to 3600 "
+                     "(default 3)")
+        ->check(seconds())
+        ->type_name("SECONDS");
     setCommand
         ->add_option("--broadcast", set.broadcast,
                      "Destination of probes and command (default 255.255.255.255)")
-        ->check(dottedAddress());
+        ->check(dottedAddress())
+        ->type_name("ADDRESS");
+    setCommand->footer(
+        std::string("MAC is written as six hex pairs with colons or dashes, or as twelve "
+                    "hex digits,\nin either case: 00:1a:2b:3c:4d:5e, 00-1A-2B-3C-4D-5E, "
+                    "001a2b3c4d5e.\n\n"
+                    "Names are stored as 8-bit Latin-1 text: Western European letters "
+                    "(é, ß, ñ) are\nfine; other characters and control characters are "
+                    "refused. 18 characters at most.\n\n"
+                    "Only what the device reports is verified. A field it does not "
+                    "report (DNS servers\nand IP mode in short replies) is sent when "
+                    "given, and the result says it could not be\nchecked.\n\n") +
+        kExitCodes);
 
     if (argc >= 2 && argv[1][0] != '-' && std::string(argv[1]) != "scan" &&
         std::string(argv[1]) != "set") {
@@ -412,7 +652,12 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        env.out << app.help();
+        if (scanCommand->parsed())
+            env.out << scanCommand->help();
+        else if (setCommand->parsed())
+            env.out << setCommand->help();
+        else
+            env.out << app.help();
         return kDone;
     } catch (const CLI::CallForAllHelp& e) {
         env.out << app.help("", CLI::AppFormatMode::All);
@@ -421,11 +666,17 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         env.out << "brevik 2.5\n";
         return kDone;
     } catch (const CLI::ParseError& e) {
-        env.err << "brevik: " << e.what() << "\nRun 'brevik --help' for usage.\n";
+        env.err << "brevik: " << e.what() << '\n' << helpHint(argc, argv) << '\n';
         return kUsage;
     }
 
     if (scanCommand->parsed()) return runScan(scan, env);
+    if (!set.asksForAChange()) {
+        env.err << "brevik set: give at least one setting to change (--ip, --mask, --gateway, "
+                   "--dns1, --dns2, --name, --http-port, --dhcp or --static).\n"
+                << helpHint(argc, argv) << '\n';
+        return kUsage;
+    }
     return runSet(set, env);
 }
 
@@ -438,7 +689,7 @@ std::string formatJson(const std::vector<net::DeviceEntry>& entries) {
         device["ip"] = common::formatDotted(e.ip);
         device["mask"] = common::formatDotted(e.mask);
         device["gateway"] = common::formatDotted(e.gateway);
-        device["name"] = latin1ToUtf8(e.nameText());
+        device["name"] = latin1ToUtf8(e.nameText());  // JSON escapes control characters itself
         device["http_port"] = e.httpPort;
         if (e.dnsPresent)
             device["dns"] = {common::formatDotted(e.dns1), common::formatDotted(e.dns2)};
@@ -462,25 +713,29 @@ std::string formatCsv(const std::vector<net::DeviceEntry>& entries) {
             e.dnsPresent ? common::formatDotted(e.dns1) + " " + common::formatDotted(e.dns2) : "";
         out << e.family << ',' << common::formatMacColon(e.mac) << ',' << common::formatDotted(e.ip)
             << ',' << common::formatDotted(e.mask) << ',' << common::formatDotted(e.gateway) << ','
-            << csvField(latin1ToUtf8(e.nameText())) << ',' << e.httpPort << ',' << dns << ','
+            << csvField(displayName(e.nameText())) << ',' << e.httpPort << ',' << dns << ','
             << ipMode(e) << "\r\n";
     }
     return out.str();
 }
 
 std::string formatTable(const std::vector<net::DeviceEntry>& entries) {
+    // Widths count displayed characters, not bytes, so that accented names
+    // keep the columns straight.
     std::ostringstream out;
-    out << std::left << std::setw(3) << "F" << std::setw(19) << "MAC" << std::setw(16) << "IP"
-        << std::setw(16) << "Mask" << std::setw(16) << "Gateway" << std::setw(20) << "Name"
-        << std::setw(6) << "Port" << std::setw(8) << "Mode"
-        << "DNS\n";
+    out << padColumn("F", 3) << padColumn("MAC", 19) << padColumn("IP", 16) << padColumn("Mask", 16)
+        << padColumn("Gateway", 16) << padColumn("Name", 20) << padColumn("Port", 6)
+        << padColumn("Mode", 8) << "DNS\n";
     for (const auto& e : entries) {
         const std::string mode = ipMode(e);
-        out << std::setw(3) << e.family << std::setw(19) << common::formatMacColon(e.mac)
-            << std::setw(16) << common::formatDotted(e.ip) << std::setw(16)
-            << common::formatDotted(e.mask) << std::setw(16) << common::formatDotted(e.gateway)
-            << std::setw(20) << latin1ToUtf8(e.nameText()) << std::setw(6) << e.httpPort
-            << std::setw(8) << (mode.empty() ? "-" : mode)
+        out << padColumn(std::to_string(e.family), 3)
+            << padColumn(common::formatMacColon(e.mac), 19)
+            << padColumn(common::formatDotted(e.ip), 16)
+            << padColumn(common::formatDotted(e.mask), 16)
+            << padColumn(common::formatDotted(e.gateway), 16)
+            << padColumn(displayName(e.nameText()), 20)
+            << padColumn(e.portPresent ? std::to_string(e.httpPort) : "-", 6)
+            << padColumn(mode.empty() ? "-" : mode, 8)
             << (e.dnsPresent ? common::formatDotted(e.dns1) + " " + common::formatDotted(e.dns2)
                              : "-")
             << '\n';
