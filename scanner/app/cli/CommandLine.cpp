@@ -348,31 +348,34 @@ std::string before(bool known, const std::string& value) {
     return known ? value : "unknown";
 }
 
+/// One line of the summary when the value changes or its group is sent anyway.
 void printChange(std::ostream& out, const char* what, const std::string& before,
-                 const std::string& after, bool forced = false) {
-    if (before != after || forced) out << "  " << what << ": " << before << " -> " << after << '\n';
+                 const std::string& after, bool sent) {
+    if (sent) out << "  " << what << ": " << before << " -> " << after << '\n';
 }
 
 void printSummary(std::ostream& out, const net::DeviceEntry& entry, const ModifyValues& values,
-                  const ForcedGroups& forced) {
+                  const SentChanges& sent) {
     out << "Changing " << common::formatMacColon(entry.mac) << " (" << familyWords(entry.family)
         << "):\n";
     const ModifyValues was = valuesOf(entry);
-    printChange(out, "ip", common::formatDotted(was.ip), common::formatDotted(values.ip));
-    printChange(out, "mask", common::formatDotted(was.mask), common::formatDotted(values.mask));
+    printChange(out, "ip", common::formatDotted(was.ip), common::formatDotted(values.ip),
+                was.ip != values.ip);
+    printChange(out, "mask", common::formatDotted(was.mask), common::formatDotted(values.mask),
+                was.mask != values.mask);
     printChange(out, "gateway", common::formatDotted(was.gateway),
-                common::formatDotted(values.gateway));
-    printChange(out, "name", displayName(was.name), displayName(values.name));
+                common::formatDotted(values.gateway), was.gateway != values.gateway);
+    printChange(out, "name", displayName(was.name), displayName(values.name), sent.name);
     printChange(out, "http_port", before(entry.portPresent, std::to_string(was.httpPort)),
-                std::to_string(values.httpPort), forced.port);
-    if (entry.family == 1) {
-        printChange(out, "dns1", before(entry.dnsPresent, common::formatDotted(was.dns1)),
-                    common::formatDotted(values.dns1), forced.dns);
-        printChange(out, "dns2", before(entry.dnsPresent, common::formatDotted(was.dns2)),
-                    common::formatDotted(values.dns2), forced.dns);
-    }
+                std::to_string(values.httpPort), sent.port);
+    printChange(out, "dns1", before(entry.dnsPresent, common::formatDotted(was.dns1)),
+                common::formatDotted(values.dns1),
+                sent.dns && (was.dns1 != values.dns1 || !entry.dnsPresent));
+    printChange(out, "dns2", before(entry.dnsPresent, common::formatDotted(was.dns2)),
+                common::formatDotted(values.dns2),
+                sent.dns && (was.dns2 != values.dns2 || !entry.dnsPresent));
     printChange(out, "ip_mode", before(entry.ipModePresent, was.dhcp ? "dhcp" : "static"),
-                values.dhcp ? "dhcp" : "static", forced.ipMode);
+                values.dhcp ? "dhcp" : "static", sent.ipMode);
     out << std::flush;
 }
 
@@ -468,8 +471,8 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
                 << " already has these settings.\n";
         return kDone;
     }
-    printSummary(env.out, entry, values, forced);
     const SentChanges sent = sentChanges(values, entry, forced);
+    printSummary(env.out, entry, values, sent);
 
     protocol::Family family = protocol::Family::First;
     net::DeviceEntry built = entry;
@@ -523,8 +526,8 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     // Plain words in the help pages rather than the parser's type tags.
     app.get_formatter()->label("REQUIRED", "(required)");
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
-    app.get_formatter()->label("SUBCOMMANDS", "COMMANDS");
-    app.get_formatter()->label("OPTIONS", "OPTIONS");
+    app.get_formatter()->label("Subcommands", "Commands");
+    app.get_formatter()->label("Excludes", "not with");
     app.footer(
         std::string("The dialog: brevik [--broadcast ADDRESS]\n"
                     "  Opens the dialog. --broadcast sends its probes and commands to ADDRESS\n"
