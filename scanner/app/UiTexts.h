@@ -49,6 +49,8 @@ struct UiTexts {
     std::string nameNotEightBit =
         "The device name can only hold Western European (Latin-1) letters. Replace the other "
         "characters before pressing Modify.";
+    std::string nameControlCharacter =
+        "The device name cannot hold control characters such as tabs or line breaks.";
     std::string addressCutOff = "The device would no longer be reachable: ";
     std::string deviceChanged =
         "The device listed under this MAC address has changed since you clicked it (another "

@@ -22,6 +22,7 @@ class QRadioButton;
 namespace scanner::app::qt {
 
 class DeviceListModel;
+class HelpPanel;
 class DeviceListView;
 class Ipv4Edit;
 class UserPrompts;
@@ -40,6 +41,7 @@ public:
     // MainView
     void setText(Control control, const std::string& text) override;
     std::string text(Control control) const override;
+    bool holdsEightBitText(Control field) const override;
     void setAddress(Control field, const common::Ipv4& address) override;
     void clearAddress(Control field) override;
     common::Ipv4 address(Control field) const override;
@@ -88,7 +90,7 @@ private:
     QPushButton* m_modify = nullptr;
     QPushButton* m_exit = nullptr;
     QFrame* m_helpFrame = nullptr;
-    QLabel* m_help = nullptr;
+    HelpPanel* m_help = nullptr;
     QFrame* m_settingsFrame = nullptr;
     QLabel* m_modeLabel = nullptr;
     QRadioButton* m_static = nullptr;

@@ -68,6 +68,12 @@ public:
         auto it = texts.find(control);
         return it == texts.end() ? std::string() : it->second;
     }
+    /// Fields holding characters beyond 8-bit text, as if typed by the user.
+    std::map<Control, bool> beyondEightBit;
+    bool holdsEightBitText(Control field) const override {
+        auto it = beyondEightBit.find(field);
+        return it == beyondEightBit.end() || !it->second;
+    }
     void setAddress(Control field, const common::Ipv4& address) override {
         addresses[field] = address;
     }

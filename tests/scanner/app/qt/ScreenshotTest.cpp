@@ -20,8 +20,9 @@ TEST_F(DialogTest, Screenshot) {
     const QString path = qEnvironmentVariable("BREVIK_SCREENSHOT");
     if (path.isEmpty()) GTEST_SKIP() << "set BREVIK_SCREENSHOT to a PNG path";
 
-    const char* names[] = {"Lobby-Cam", "Parking North", "IPCAM-4022", "Warehouse 2",
-                           "Gate",      "NVR-Main",      "Stair B",    "Dock 7"};
+    // Names whose l, 1 and I must be told apart at a glance.
+    const char* names[] = {"Lobby-Cam", "Hall-c143", "IPCAM-4022", "Warehouse 2",
+                           "Gate Il1l", "NVR-Main",  "Stair B",    "Caf\xe9 Dock 7"};
     for (std::uint8_t i = 0; i < 24; ++i) {
         auto settings = device(static_cast<std::uint8_t>(10 + i * 7), names[i % 8],
                                i % 3 == 2 ? Family::Second : Family::First);
