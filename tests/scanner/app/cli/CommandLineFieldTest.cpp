@@ -518,9 +518,9 @@ std::string scanOutput(const std::vector<DeviceSettings>& devices, const char* f
                        std::string* errOut = nullptr) {
     FakeSocketLayer sockets;
     for (const auto& d : devices)
-        sockets.deliver(scanner::protocol::portOf(d.family), d.family == Family::First
-                                              ? encodeFirstFamilyReply(d, ReplyKind::Status, 70)
-                                              : encodeSecondFamilyReply(d, 62));
+        sockets.deliver(scanner::protocol::portOf(d.family),
+                        d.family == Family::First ? encodeFirstFamilyReply(d, ReplyKind::Status, 70)
+                                                  : encodeSecondFamilyReply(d, 62));
     std::ostringstream out, err;
     CliEnvironment env{sockets, out, err};
     std::vector<const char*> argv = {"brevik", "scan", "--wait", "0.2"};
