@@ -526,7 +526,6 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     // Plain words in the help pages rather than the parser's type tags.
     app.get_formatter()->label("REQUIRED", "(required)");
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
-    app.get_formatter()->label("Subcommands", "Commands");
     app.get_formatter()->label("Excludes", "not with");
     app.footer(
         std::string("The dialog: brevik [--broadcast ADDRESS]\n"
@@ -551,6 +550,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     scanCommand->add_flag(
         "--stats", scan.stats,
         "Also print, on standard error, the count and the time from probe to last entry");
+    scanCommand->group("Commands");
     scanCommand->footer(
         "Names are printed as UTF-8; control characters in them appear as \\xNN and a\n"
         "backslash as \\\\. CSV lines end in CR LF.\n\n"
@@ -634,6 +634,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
                      "Destination of probes and command (default 255.255.255.255)")
         ->check(dottedAddress())
         ->type_name("ADDRESS");
+    setCommand->group("Commands");
     setCommand->footer(
         std::string("MAC is written as six hex pairs with colons or dashes, or as twelve "
                     "hex digits,\nin either case: 00:1a:2b:3c:4d:5e, 00-1A-2B-3C-4D-5E, "
