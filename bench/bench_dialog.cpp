@@ -21,14 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/qt/UserPrompts.h"
 #include "scanner/app/qt/DeviceListModel.h"
 #include "scanner/app/qt/DeviceListView.h"
-#include "scanner/app/qt/DialogUnits.h"
+#include "scanner/app/qt/Fonts.h"
 #include "scanner/app/qt/MainDialog.h"
-#include "scanner/app/qt/UserPrompts.h"
 #include "scanner/net/BroadcastSender.h"
 #include "scanner/net/DeviceTable.h"
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/net/ReceiveEngine.h"
+#include "scanner/protocol/DeviceSide.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ public:
     void messageBox(const std::string&) override {}
 };
 
-class SilentPrompts final : public app::qt::UserPrompts {
+class SilentPrompts final : public common::qt::UserPrompts {
 public:
     void message(QWidget*, const QString&, const QString&) override {}
     void warning(QWidget*, const QString&, const QString&) override {}
@@ -122,9 +123,11 @@ std::vector<std::vector<std::uint8_t>> replies() {
 void hear(net::DeviceTable& table, const std::vector<std::uint8_t>& bytes) {
     // Family by magic: first-family replies start with "DARuv".
     if (bytes[0] == 'D')
-        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
+                                      static_cast<int>(bytes.size()));
     else
-        table.handleSecondFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
+                                      static_cast<int>(bytes.size()));
 }
 
 void report(const char* what, double value, const char* unit, double target) {

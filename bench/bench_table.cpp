@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "scanner/net/DeviceTable.h"
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/net/ReceiveEngine.h"
+#include "scanner/protocol/DeviceSide.h"
 
 namespace {
 
@@ -58,9 +59,9 @@ std::vector<Datagram> scan(Family family, int devices, int addressVariant = 0) {
 void handle(DeviceTable& table, Family family, const Datagram& datagram) {
     const int length = static_cast<int>(datagram.size());
     if (family == Family::First)
-        table.handleFirstFamily(datagram, length);
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, datagram, length);
     else
-        table.handleSecondFamily(datagram, length);
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, datagram, length);
 }
 
 void perReply(benchmark::State& state, double repliesPerIteration) {

@@ -23,7 +23,7 @@ for tool in devsim brevik scale_bare_receive; do
   fi
 done
 
-source "$(dirname "$0")/../tests/e2e/netns.sh"
+source "$(dirname "$0")/../tools/netns/netns.sh"
 netns_setup
 case $? in
   0) ;;

@@ -2,7 +2,8 @@
 # library hardening and the Qt strictness defines.
 add_library(project_settings INTERFACE)
 target_compile_features(project_settings INTERFACE cxx_std_20)
-target_compile_options(project_settings INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(project_settings INTERFACE -Wall -Wextra -Wpedantic
+  -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2)
 if(WARNINGS_AS_ERRORS)
   target_compile_options(project_settings INTERFACE -Werror)
 endif()
@@ -15,4 +16,18 @@ set(SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thr
 if(SANITIZE)
   target_compile_options(project_settings INTERFACE -fsanitize=${SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(project_settings INTERFACE -fsanitize=${SANITIZE})
+endif()
+
+# A fuzzing tree: everything is built for libFuzzer (coverage without its
+# main) with ASan+UBSan, so the fuzz targets link the ordinary libraries.
+if(BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "BUILD_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  if(SANITIZE)
+    message(FATAL_ERROR "BUILD_FUZZ brings its own sanitizers; leave SANITIZE empty")
+  endif()
+  target_compile_options(project_settings INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(project_settings INTERFACE -fsanitize=address,undefined)
 endif()

@@ -27,6 +27,10 @@ bool ByteReader::readByte(std::uint8_t& out) {
     return true;
 }
 
+bool ByteReader::readByteAt(std::size_t offset, std::uint8_t& out) {
+    return seek(offset) && readByte(out);
+}
+
 bool ByteReader::readBytes(std::span<std::uint8_t> out) {
     if (!canRead(out.size())) return false;
     std::copy_n(m_data.begin() + static_cast<std::ptrdiff_t>(m_offset), out.size(), out.begin());

@@ -19,6 +19,8 @@ public:
     /// Moves to an absolute offset; fails past the end.
     bool seek(std::size_t offset);
     bool readByte(std::uint8_t& out);
+    /// seek(offset), then readByte(out).
+    bool readByteAt(std::size_t offset, std::uint8_t& out);
     /// Copies out.size() bytes.
     bool readBytes(std::span<std::uint8_t> out);
     /// A view of the next count bytes.

@@ -62,4 +62,18 @@ bool ByteWriter::writeI32Le(std::int32_t value) {
     return writeU32Le(static_cast<std::uint32_t>(value));
 }
 
+bool putAt(std::span<std::uint8_t> buffer, std::size_t offset,
+           std::span<const std::uint8_t> bytes) {
+    ByteWriter writer(buffer);
+    return writer.seek(offset) && writer.writeBytes(bytes);
+}
+
+bool putTextAt(std::span<std::uint8_t> buffer, std::size_t offset, std::string_view text,
+               std::size_t width) {
+    const std::string_view field = text.substr(0, width);
+    return putAt(buffer, offset,
+                 std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(field.data()),
+                                               field.size()));
+}
+
 }  // namespace common

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace common {
 
@@ -39,5 +40,12 @@ private:
     std::size_t m_offset = 0;
     bool m_failed = false;
 };
+
+/// One field written at a fixed offset of a record, through a ByteWriter:
+/// nothing is written (false) when the field does not fit.
+bool putAt(std::span<std::uint8_t> buffer, std::size_t offset, std::span<const std::uint8_t> bytes);
+/// Text at a fixed offset, cut to width characters, without a terminating zero.
+bool putTextAt(std::span<std::uint8_t> buffer, std::size_t offset, std::string_view text,
+               std::size_t width = std::string_view::npos);
 
 }  // namespace common

@@ -16,8 +16,8 @@
 #include <span>
 #include <string>
 
-#include "scanner/protocol/DeviceCodec.h"
 #include "scanner/protocol/DeviceReply.h"
+#include "scanner/protocol/DeviceSide.h"
 
 namespace fuzz_checks {
 

@@ -6,6 +6,7 @@
 // swallowing the good characters around them. Overlong forms, surrogates and
 // values above U+10FFFF count as ill-formed.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,8 @@ std::string repairUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 /// Each byte as the code point of the same value (ISO 8859-1), in UTF-8.
 std::string latin1ToUtf8(std::string_view bytes);
+/// The reverse, for typed text (8-bit device names): nullopt when the text is
+/// not valid UTF-8 or holds characters that Latin-1 cannot carry.
+std::optional<std::string> utf8ToLatin1(std::string_view text);
 
 }  // namespace common::text

@@ -91,8 +91,8 @@ void MainPresenter::clearAndProbe() {
     m_table.clear();
     m_table.clearSelection();
     emptyFields();
-    m_channel.sendPcProbe();
-    m_channel.sendQzProbe();
+    m_channel.sendFirstFamilyProbe();
+    m_channel.sendSecondFamilyProbe();
 }
 
 void MainPresenter::emptyFields() {
@@ -250,7 +250,7 @@ void MainPresenter::onModify() {
     const bool selected = m_table.updateSelected([&](net::DeviceEntry& entry) {
         // A device of the other family with the same MAC address answered
         // since the click and took the entry over: not the device shown.
-        if (m_shownFamily != 0 && entry.family != m_shownFamily) {
+        if (m_shownFamily && entry.family != *m_shownFamily) {
             otherDevice = true;
             return;
         }
@@ -290,8 +290,8 @@ void MainPresenter::onEnter() {
     // and skipping Exit's clean-up.
 }
 
-void MainPresenter::onSystemCommand(int id) {
-    if ((id & ~0xF) == 16) m_view.showAbout();
+void MainPresenter::onAbout() {
+    m_view.showAbout();
 }
 
 }  // namespace scanner::app

@@ -36,8 +36,8 @@ public:
     void onExit();
     /// Enter pressed in a field: deliberately does nothing.
     void onEnter();
-    /// Window-menu command; (id & ~0xF) == 16 opens the About box.
-    void onSystemCommand(int id);
+    /// The window menu's About command.
+    void onAbout();
 
 private:
     /// Reads name and port from their fields with the fields' limits; shows
@@ -59,7 +59,7 @@ private:
     int m_httpPort = 0;
     /// The family of the device whose values the fields show: Modify must not
     /// change another device that answers with the same MAC address.
-    int m_shownFamily = 0;
+    std::optional<protocol::Family> m_shownFamily;
 };
 
 }  // namespace scanner::app

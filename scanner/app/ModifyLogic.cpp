@@ -145,8 +145,8 @@ void fillCommonGroups(const ModifyValues& values, net::DeviceEntry& entry, ScanC
 
 }  // namespace
 
-void buildPcEdit(const ModifyValues& values, net::DeviceEntry& entry, ScanCommand& command,
-                 const ForcedGroups& forced) {
+void buildFirstFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry,
+                          ScanCommand& command, const ForcedGroups& forced) {
     if (values.ip != entry.ip) {
         command.setAddressFlag(protocol::command::kChangeFlag);
         entry.ip = values.ip;
@@ -167,8 +167,8 @@ void buildPcEdit(const ModifyValues& values, net::DeviceEntry& entry, ScanComman
     command.setMagic(protocol::Family::First);
 }
 
-void buildQzEdit(const ModifyValues& values, net::DeviceEntry& entry, ScanCommand& command,
-                 const ForcedGroups& forced) {
+void buildSecondFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry,
+                           ScanCommand& command, const ForcedGroups& forced) {
     command.setAddressFlag(protocol::command::kChangeFlag);
     entry.ip = values.ip;
     entry.mask = values.mask;
@@ -180,11 +180,11 @@ void buildQzEdit(const ModifyValues& values, net::DeviceEntry& entry, ScanComman
 
 protocol::Family buildModify(const ModifyValues& values, net::DeviceEntry& entry,
                              ScanCommand& command, const ForcedGroups& forced) {
-    if (entry.family == static_cast<int>(protocol::Family::Second)) {
-        buildQzEdit(values, entry, command, forced);
+    if (entry.family == protocol::Family::Second) {
+        buildSecondFamilyEdit(values, entry, command, forced);
         return protocol::Family::Second;
     }
-    buildPcEdit(values, entry, command, forced);
+    buildFirstFamilyEdit(values, entry, command, forced);
     return protocol::Family::First;
 }
 

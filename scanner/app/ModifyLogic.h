@@ -74,10 +74,10 @@ bool settingsChanged(const ModifyValues& values, const net::DeviceEntry& entry,
 
 /// Fill a cleared command for the entry's family and write the new values
 /// into the entry (DHCP, IP-mode and DNS presence stay as they are).
-void buildPcEdit(const ModifyValues& values, net::DeviceEntry& entry,
-                 protocol::ScanCommand& command, const ForcedGroups& forced = {});
-void buildQzEdit(const ModifyValues& values, net::DeviceEntry& entry,
-                 protocol::ScanCommand& command, const ForcedGroups& forced = {});
+void buildFirstFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry,
+                          protocol::ScanCommand& command, const ForcedGroups& forced = {});
+void buildSecondFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry,
+                           protocol::ScanCommand& command, const ForcedGroups& forced = {});
 /// The command of the entry's own family; returns that family, which says
 /// where the command goes.
 protocol::Family buildModify(const ModifyValues& values, net::DeviceEntry& entry,

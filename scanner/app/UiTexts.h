@@ -71,7 +71,7 @@ struct UiTexts {
     // About box.
     std::string aboutMenu = "About Brevik(&A)...";
     std::string aboutTitle = "About Brevik";
-    std::string aboutVersion = "Brevik V2.5";
+    std::string aboutVersion = "Brevik V" BREVIK_VERSION;
     std::string aboutLine2 = "Finds network cameras and sets them up";
 };
 

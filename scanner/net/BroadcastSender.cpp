@@ -53,7 +53,7 @@ void CommandChannel::clear() {
 // Each send goes out from a copy taken under the lock, never with the lock
 // held: a failed send may show a message box, and a box raised from the
 // receive thread waits for the GUI, which may itself be waiting to send.
-bool CommandChannel::sendPcProbe() {
+bool CommandChannel::sendFirstFamilyProbe() {
     protocol::ScanCommand copy;
     {
         std::lock_guard lock(m_mutex);
@@ -63,7 +63,7 @@ bool CommandChannel::sendPcProbe() {
     return m_sender.sendCommand(Family::First, copy);
 }
 
-bool CommandChannel::sendQzProbe() {
+bool CommandChannel::sendSecondFamilyProbe() {
     protocol::ScanCommand copy;
     {
         std::lock_guard lock(m_mutex);
@@ -74,8 +74,8 @@ bool CommandChannel::sendQzProbe() {
 }
 
 void CommandChannel::sendProbes() {
-    sendPcProbe();
-    sendQzProbe();
+    sendFirstFamilyProbe();
+    sendSecondFamilyProbe();
 }
 
 bool CommandChannel::sendCurrent(Family family) {

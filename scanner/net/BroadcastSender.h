@@ -56,8 +56,8 @@ public:
     void clear();
     /// The first-family probe, then the second-family probe.
     void sendProbes();
-    bool sendPcProbe();
-    bool sendQzProbe();
+    bool sendFirstFamilyProbe();
+    bool sendSecondFamilyProbe();
     /// Sends the record as it stands as a family's datagram.
     bool sendCurrent(protocol::Family family);
     /// Writes the record without sending.

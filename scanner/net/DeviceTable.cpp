@@ -33,14 +33,6 @@ void DeviceTable::setReplyObserver(std::function<void(const protocol::DeviceRepl
     m_replyObserver = std::move(observer);
 }
 
-void DeviceTable::handleFirstFamily(std::span<const std::uint8_t> buffer, int length) {
-    if (auto reply = protocol::decodeFirstFamily(buffer, length)) apply(*reply);
-}
-
-void DeviceTable::handleSecondFamily(std::span<const std::uint8_t> buffer, int length) {
-    if (auto reply = protocol::decodeSecondFamily(buffer, length)) apply(*reply);
-}
-
 bool DeviceTable::apply(const DeviceReply& reply) {
     bool changed = false;
     {
@@ -100,7 +92,7 @@ void DeviceTable::removeRow(const DeviceEntry& entry, bool fromBottom) {
 }
 
 void DeviceTable::updateFromStatus(DeviceEntry& entry, const DeviceReply& reply) {
-    entry.family = 1;
+    entry.family = protocol::Family::First;
     entry.ip = reply.ip;
     entry.mac = reply.mac;
     entry.mask = reply.mask;
@@ -187,7 +179,7 @@ bool DeviceTable::applyFirstShortUpdate(const DeviceReply& reply) {
 
 bool DeviceTable::applySecond(const DeviceReply& reply) {
     DeviceEntry entry;
-    entry.family = 2;
+    entry.family = protocol::Family::Second;
     entry.ip = reply.ip;
     entry.mac = reply.mac;
     entry.mask = reply.mask;

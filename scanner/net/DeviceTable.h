@@ -42,7 +42,7 @@ struct DeviceEntry {
     common::Ipv4 dns2{};
     bool dhcpOn = false;
     bool ipModePresent = false;
-    int family = 1;        ///< 1 or 2
+    protocol::Family family = protocol::Family::First;
     std::uint64_t id = 0;  ///< unique for the table's life; identifies the selection
 
     /// The name up to its first zero byte (at most 19 characters).
@@ -50,15 +50,9 @@ struct DeviceEntry {
     void setName(std::string_view text, std::size_t width);
 };
 
-/// Receives the datagrams of the two ports.
-class DatagramHandler {
-public:
-    virtual ~DatagramHandler() = default;
-    virtual void handleFirstFamily(std::span<const std::uint8_t> buffer, int length) = 0;
-    virtual void handleSecondFamily(std::span<const std::uint8_t> buffer, int length) = 0;
-};
-
-class DeviceTable final : public DatagramHandler {
+/// The devices heard so far and the list's rows; decoded replies come in
+/// through apply() (the receive engine decodes them).
+class DeviceTable final {
 public:
     using Listener = std::function<void()>;
 
@@ -74,8 +68,6 @@ public:
     void setReplyObserver(std::function<void(const protocol::DeviceReply&)> observer);
 
     // Receive side.
-    void handleFirstFamily(std::span<const std::uint8_t> buffer, int length) override;
-    void handleSecondFamily(std::span<const std::uint8_t> buffer, int length) override;
     /// Applies one decoded reply; true when the rows changed.
     bool apply(const protocol::DeviceReply& reply);
 

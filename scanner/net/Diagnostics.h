@@ -4,6 +4,7 @@
 // the command line and tests capture them.
 
 #include <string>
+#include <string_view>
 
 namespace scanner::net {
 
@@ -23,8 +24,9 @@ public:
     void messageBox(const std::string& text) override;
 };
 
-/// printf-style formatting of the engine's fixed texts with one or two numbers.
-std::string formatText(const char* format, int value);
-std::string formatText(const char* format, int first, int second);
+/// The engine's fixed texts with one or two numbers: each "%d" in format, in
+/// order, becomes the next number in decimal (as printf would write it).
+std::string formatText(std::string_view format, int value);
+std::string formatText(std::string_view format, int first, int second);
 
 }  // namespace scanner::net

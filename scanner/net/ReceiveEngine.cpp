@@ -69,10 +69,16 @@ std::optional<int> ReceiveEngine::setUp() {
 void ReceiveEngine::receiveOne(SocketHandle socket, bool firstFamily) {
     std::array<std::uint8_t, protocol::reply::kMaxLength> buffer{};
     const int length = m_sockets.receive(socket, buffer, nullptr);
-    if (firstFamily)
-        m_table.handleFirstFamily(buffer, length);
-    else
-        m_table.handleSecondFamily(buffer, length);
+    deliverDatagram(m_table, firstFamily ? protocol::Family::First : protocol::Family::Second,
+                    buffer, length);
+}
+
+bool deliverDatagram(DeviceTable& table, protocol::Family family,
+                     std::span<const std::uint8_t> buffer, int length) {
+    const auto reply = family == protocol::Family::First
+                           ? protocol::decodeFirstFamily(buffer, length)
+                           : protocol::decodeSecondFamily(buffer, length);
+    return reply && table.apply(*reply);
 }
 
 void ReceiveEngine::loop() {

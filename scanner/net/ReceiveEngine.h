@@ -78,4 +78,10 @@ private:
     std::thread m_thread;
 };
 
+/// Decodes one datagram heard on family's port (length as the socket
+/// returned it, negative for a failed receive) and hands a valid reply to the
+/// table; true when the rows changed. Malformed datagrams are dropped.
+bool deliverDatagram(DeviceTable& table, protocol::Family family,
+                     std::span<const std::uint8_t> buffer, int length);
+
 }  // namespace scanner::net

@@ -32,8 +32,13 @@ std::array<std::uint8_t, kMaxLength> zeroFilled(std::span<const std::uint8_t> bu
     return image;
 }
 
-bool hasMagic(const std::array<std::uint8_t, kMaxLength>& image, std::string_view magic) {
-    return std::memcmp(image.data(), magic.data(), magic.size()) == 0;
+bool hasMagic(common::ByteReader& reader, std::string_view magic) {
+    std::span<const std::uint8_t> field;
+    reader.seek(0);
+    return reader.readSpan(magic.size(), field) &&
+           std::equal(field.begin(), field.end(), magic.begin(), [](std::uint8_t byte, char c) {
+               return byte == static_cast<std::uint8_t>(c);
+           });
 }
 
 /// Reads the fields both families keep at the same offsets.
@@ -59,14 +64,15 @@ std::optional<DeviceReply> decodeFirstFamily(std::span<const std::uint8_t> buffe
     if (length < static_cast<int>(kFirstMinLength) || length > static_cast<int>(kMaxLength))
         return std::nullopt;
     const auto image = zeroFilled(buffer, length);
-    if (!hasMagic(image, kFirstMagicText)) return std::nullopt;
-    if (image[kFirstKind] > 1) return std::nullopt;
+    common::ByteReader reader(image);
+    if (!hasMagic(reader, kFirstMagicText)) return std::nullopt;
+    std::uint8_t kind = 0;
+    if (!reader.readByteAt(kFirstKind, kind) || kind > 1) return std::nullopt;
 
     DeviceReply out;
     out.family = Family::First;
-    out.kind = image[kFirstKind] == 0 ? ReplyKind::Status : ReplyKind::ShortUpdate;
+    out.kind = kind == 0 ? ReplyKind::Status : ReplyKind::ShortUpdate;
     out.length = length;
-    common::ByteReader reader(image);
     readCommonFields(reader, out);
     reader.seek(kFirstName);
     reader.readBytes(std::span(out.nameField).first(kFirstNameWidth));
@@ -79,8 +85,10 @@ std::optional<DeviceReply> decodeFirstFamily(std::span<const std::uint8_t> buffe
         reader.readBytes(out.dns2);
     }
     if (length >= static_cast<int>(kFirstIpModeMinLength)) {
+        std::uint8_t mode = 0;
+        reader.readByteAt(kFirstIpMode, mode);
         out.ipModePresent = true;
-        out.dhcpOn = image[kFirstIpMode] != 0;
+        out.dhcpOn = mode != 0;
     }
     if (!reader.ok()) return std::nullopt;  // cannot happen over the 100-byte image
     return out;
@@ -90,21 +98,22 @@ std::optional<DeviceReply> decodeSecondFamily(std::span<const std::uint8_t> buff
     if (length < static_cast<int>(kSecondMinLength) || length > static_cast<int>(kMaxLength))
         return std::nullopt;
     const auto image = zeroFilled(buffer, length);
-    if (!hasMagic(image, kSecondMagicText)) return std::nullopt;
+    common::ByteReader reader(image);
+    if (!hasMagic(reader, kSecondMagicText)) return std::nullopt;
 
     DeviceReply out;
     out.family = Family::Second;
     out.kind = ReplyKind::Status;
     out.length = length;
-    common::ByteReader reader(image);
     readCommonFields(reader, out);
     reader.seek(kSecondName);
     reader.readBytes(out.nameField);
     out.httpPort = readPort(reader, kSecondPort);
     out.httpPortAsWritten = out.httpPort;
-    const std::uint8_t mode = image[kSecondIpMode];
-    out.ipModePresent = mode == kSecondStatic || mode == kSecondDhcp;
-    out.dhcpOn = mode == kSecondDhcp;
+    std::uint8_t mode = 0;
+    reader.readByteAt(kSecondIpMode, mode);
+    out.ipModePresent = mode == kSecondFamilyStaticMode || mode == kSecondFamilyDhcpMode;
+    out.dhcpOn = mode == kSecondFamilyDhcpMode;
     if (!reader.ok()) return std::nullopt;
     return out;
 }

@@ -45,23 +45,21 @@ inline constexpr std::string_view kFirstMagicText{"DARuv", 5};
 // Second family, "QZCam\0", port 4000.
 inline constexpr std::size_t kSecondMinLength = 62;
 inline constexpr std::size_t kSecondMagic = 0;  // 6: "QZCam" and a zero byte
-inline constexpr std::size_t kSecondIp = 10;
-inline constexpr std::size_t kSecondMac = 14;
-inline constexpr std::size_t kSecondMask = 20;
-inline constexpr std::size_t kSecondGateway = 27;
+// The address group (IP, MAC, mask, gateway) sits at the first family's offsets.
 inline constexpr std::size_t kSecondName = 32;  // 19
 inline constexpr std::size_t kSecondNameWidth = 19;
 inline constexpr std::size_t kSecondPort = 51;    // 5, decimal text
 inline constexpr std::size_t kSecondIpMode = 61;  // 1: 253 static, 220 DHCP, else not given
 inline constexpr std::string_view kSecondMagicText{"QZCam\0", 6};
 
-inline constexpr std::uint8_t kSecondStatic = 253;
-inline constexpr std::uint8_t kSecondDhcp = 220;
-
 static_assert(kFirstName + kFirstNameWidth == kFirstPort);
 static_assert(kFirstDns2 + 4 == kFirstIpMode);
 static_assert(kFirstIpMode < kFirstIpModeMinLength);
 static_assert(kSecondName + kSecondNameWidth == kSecondPort);
+// Both families share the address group, which ends before either magic's
+// neighbours and either name begin.
+static_assert(kFirstMagicText.size() <= kFirstKind && kSecondMagicText.size() <= kFirstIp);
+static_assert(kFirstGateway + 4 <= kFirstName && kFirstName == kSecondName);
 static_assert(kSecondIpMode < kSecondMinLength);
 }  // namespace reply
 

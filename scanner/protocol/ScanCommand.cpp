@@ -2,19 +2,14 @@
 
 #include <algorithm>
 
+#include "common/ByteWriter.h"
+
 namespace scanner::protocol {
 
 using namespace command;
 
-namespace {
-template <std::size_t N>
-void put(ScanCommand::Bytes& bytes, std::size_t offset, const std::array<std::uint8_t, N>& value) {
-    std::copy(value.begin(), value.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-}
-void putText(ScanCommand::Bytes& bytes, std::size_t offset, std::string_view text) {
-    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-}
-}  // namespace
+using common::putAt;
+using common::putTextAt;
 
 void ScanCommand::clear() {
     m_bytes.fill(0);
@@ -32,7 +27,7 @@ void ScanCommand::makeProbe(Family family) {
 }
 
 void ScanCommand::setMagic(Family family) {
-    putText(m_bytes, kMagic, family == Family::First ? kFirstMagic : kSecondMagic);
+    putTextAt(m_bytes, kMagic, family == Family::First ? kFirstMagic : kSecondMagic);
 }
 
 void ScanCommand::setAddressFlag(std::uint8_t flag) {
@@ -40,27 +35,27 @@ void ScanCommand::setAddressFlag(std::uint8_t flag) {
 }
 
 void ScanCommand::setInterfaceTag() {
-    putText(m_bytes, kInterfaceTag, "eth1");
+    putTextAt(m_bytes, kInterfaceTag, "eth1");
 }
 
 void ScanCommand::setAddresses(const common::Ipv4& ip, const common::Mac& mac,
                                const common::Ipv4& mask) {
-    put(m_bytes, kIpAddress, ip);
-    put(m_bytes, kMacAddress, mac);
-    put(m_bytes, kSubnetMask, mask);
+    putAt(m_bytes, kIpAddress, ip);
+    putAt(m_bytes, kMacAddress, mac);
+    putAt(m_bytes, kSubnetMask, mask);
 }
 
 void ScanCommand::setGateway(const common::Ipv4& gateway, bool withTag) {
     m_bytes[kGatewayFlag] = kChangeFlag;
-    if (withTag) putText(m_bytes, kGatewayTag, "gw");
-    put(m_bytes, kGateway, gateway);
+    if (withTag) putTextAt(m_bytes, kGatewayTag, "gw");
+    putAt(m_bytes, kGateway, gateway);
 }
 
 void ScanCommand::setName(std::string_view name) {
     m_bytes[kNameFlag] = kChangeFlag;
     std::fill_n(m_bytes.begin() + kName, kNameWidth, std::uint8_t{0});
     const std::size_t length = std::min(name.find('\0'), std::min(name.size(), kNameWidth));
-    putText(m_bytes, kName, name.substr(0, length));
+    putTextAt(m_bytes, kName, name.substr(0, length));
 }
 
 void ScanCommand::clearNameFlag() {
@@ -79,8 +74,8 @@ void ScanCommand::clearPortFlag() {
 
 void ScanCommand::setDns(const common::Ipv4& dns1, const common::Ipv4& dns2) {
     m_bytes[kDnsFlag] = kChangeFlag;
-    put(m_bytes, kDns1, dns1);
-    put(m_bytes, kDns2, dns2);
+    putAt(m_bytes, kDns1, dns1);
+    putAt(m_bytes, kDns2, dns2);
 }
 
 void ScanCommand::setIpModeChange(bool dhcp) {
@@ -89,7 +84,7 @@ void ScanCommand::setIpModeChange(bool dhcp) {
 }
 
 void ScanCommand::setSecondFamilyIpMode(bool dhcp) {
-    m_bytes[kSecondIpMode] = dhcp ? kSecondFamilyDhcp : kSecondFamilyStatic;
+    m_bytes[kSecondIpMode] = dhcp ? kSecondFamilyDhcpMode : kSecondFamilyStaticMode;
 }
 
 std::span<const std::uint8_t> ScanCommand::datagram(Family family) const {

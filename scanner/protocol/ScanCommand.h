@@ -46,8 +46,6 @@ inline constexpr std::size_t kIpModeDhcp = 73;    // 1: 1 DHCP / 0 static (first
 inline constexpr std::size_t kNameWidth = 18;
 inline constexpr std::uint8_t kProbeFlag = 2;
 inline constexpr std::uint8_t kChangeFlag = 1;
-inline constexpr std::uint8_t kSecondFamilyDhcp = 220;
-inline constexpr std::uint8_t kSecondFamilyStatic = 253;
 
 inline constexpr std::string_view kFirstMagic = "PCEdit";
 inline constexpr std::string_view kSecondMagic = "QZEdit";

@@ -13,12 +13,12 @@
 #include <cstdlib>
 
 #include "common/net/PosixSocketLayer.h"
+#include "common/qt/UserPrompts.h"
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/qt/DeviceListModel.h"
 #include "scanner/app/qt/DeviceListView.h"
-#include "scanner/app/qt/DialogUnits.h"
+#include "scanner/app/qt/Fonts.h"
 #include "scanner/app/qt/MainDialog.h"
-#include "scanner/app/qt/UserPrompts.h"
 #include "scanner/net/BroadcastSender.h"
 #include "scanner/net/ReceiveEngine.h"
 
@@ -27,7 +27,7 @@ using scanner::app::Control;
 namespace {
 
 /// Answers every question with OK and remembers what was shown.
-class AnsweringPrompts final : public scanner::app::qt::UserPrompts {
+class AnsweringPrompts final : public common::qt::UserPrompts {
 public:
     void message(QWidget*, const QString& text, const QString&) override { messages << text; }
     void warning(QWidget*, const QString& text, const QString&) override { messages << text; }

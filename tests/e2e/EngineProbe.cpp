@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
                                 row.address == common::formatPadded(entry.ip) &&
                                 row.number == std::to_string(entry.sequenceIndex + 1);
         ok = ok && rowMatches;
-        ++families[entry.family == 2 ? 2 : 1];
-        std::printf("family %d mac %s row %s | %s | %s%s\n", entry.family,
+        const int family = scanner::protocol::familyNumber(entry.family);
+        ++families[family];
+        std::printf("family %d mac %s row %s | %s | %s%s\n", family,
                     common::formatMacColon(entry.mac).c_str(), row.number.c_str(), row.name.c_str(),
                     row.address.c_str(), rowMatches ? "" : "  (row does not match the entry)");
     }

@@ -9,7 +9,7 @@ for tool in devsim brevik; do
   if [ ! -x "$BIN_DIR/$tool" ]; then echo "demo: $BIN_DIR/$tool is not built"; exit 1; fi
 done
 
-source "$(dirname "$0")/netns.sh"
+source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup
 case $? in
   0) ;;

@@ -4,7 +4,7 @@
 # Usage: dialog.sh DEVSIM DIALOG_DRIVER
 set -u
 DEVSIM=$1 DRIVER=$2
-source "$(dirname "$0")/netns.sh"
+source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup || exit $?
 devsim_start "$DEVSIM" --family1 2 --family2 2 --seed 8 --reboot-ms 800 || exit 1
 in_pc "$DRIVER" 4 "Renamed-by-dialog"

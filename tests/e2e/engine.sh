@@ -5,7 +5,7 @@
 # Usage: engine.sh DEVSIM ENGINE_PROBE
 set -u
 DEVSIM=$1 PROBE=$2
-source "$(dirname "$0")/netns.sh"
+source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup || exit $?
 devsim_start "$DEVSIM" --family1 1 --family2 1 --seed 5 || exit 1
 in_pc "$PROBE" 2 5

@@ -4,7 +4,7 @@
 # Usage: modify.sh DEVSIM BREVIK JSON_TOOL
 set -u
 DEVSIM=$1 BREVIK=$2 JSON_TOOL=$3
-source "$(dirname "$0")/netns.sh"
+source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup || exit $?
 
 ARGS=(--family1 3 --family2 3 --seed 23 --jitter-ms 50 --reboot-ms 400 --bad-magic 1)

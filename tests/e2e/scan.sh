@@ -6,7 +6,7 @@
 # Usage: scan.sh DEVSIM BREVIK JSON_TOOL
 set -u
 DEVSIM=$1 BREVIK=$2 JSON_TOOL=$3
-source "$(dirname "$0")/netns.sh"
+source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup || exit $?
 
 ARGS=(--family1 6 --family2 6 --seed 11 --jitter-ms 150

@@ -5,7 +5,7 @@
 # Usage: verify.sh DEVSIM BREVIK JSON_TOOL
 set -u
 DEVSIM=$1 BREVIK=$2 JSON_TOOL=$3
-source "$(dirname "$0")/netns.sh"
+source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup || exit $?
 
 work=$NETNS_WORKDIR

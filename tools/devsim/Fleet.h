@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/Octets.h"
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceSide.h"
 
 namespace devsim {
 

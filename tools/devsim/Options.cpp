@@ -1,6 +1,7 @@
 #include "tools/devsim/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <fstream>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -18,6 +19,15 @@ constexpr const char* kDescription =
     "give the same devices, and --list prints them.\n\n"
     "It broadcasts: run it only on a network where that is wanted, such as a private\n"
     "network namespace.\n\n"
+    "ONVIF devices (--onvif N) answer WS-Discovery probes on 239.255.255.250:3702\n"
+    "and serve the device management service over SOAP 1.2 at\n"
+    "http://IP:PORT/onvif/device_service, each at its own address. devsim adds\n"
+    "those addresses (as /32) only to the interface named with --interface and\n"
+    "removes them on exit; without --interface it adds none. Every device has the\n"
+    "user and password of --onvif-credentials (admin / admin without it). By device\n"
+    "number n: n % 3 == 0 takes HTTP Digest and WS-Security UsernameToken, 1 Digest\n"
+    "only, 2 UsernameToken only; n % 4 == 3 runs a clock hours off; n % 5 == 4\n"
+    "allows anonymous reads. --list shows which is which.\n\n"
     "Signals: SIGTERM and SIGINT end it; SIGUSR1 makes every first-family device\n"
     "send a short update.";
 
@@ -103,10 +113,61 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
                      "Random datagrams per second, alternately to both ports")
         ->check(CLI::Range(0.0, 1000000.0));
 
+    auto* onvifGroup = app.add_option_group("ONVIF devices", "Cameras that speak ONVIF");
+    onvifGroup
+        ->add_option("--onvif", options.onvifFleet.count,
+                     "ONVIF devices (WS-Discovery on UDP 3702, device service over HTTP)")
+        ->check(CLI::Range(0, 60000));
+    onvifGroup->add_option(
+        "--interface", options.interfaceName,
+        "Interface on which devsim adds each ONVIF device's address (as /32) and "
+        "joins the discovery group; the addresses are removed on exit. No other "
+        "interface is ever touched. Without it no address is added");
+    onvifGroup
+        ->add_option("--onvif-credentials", options.credentialsPath,
+                     "File of \"user:password\" lines; ONVIF device n takes line n modulo their "
+                     "number as its administrator (default admin / admin). Never printed")
+        ->check(CLI::ExistingFile);
+    onvifGroup->add_option(
+        "--log", options.logPath,
+        "Append one JSON line per ONVIF write operation received (SetScopes, "
+        "SetNetworkProtocols, SetNetworkInterfaces, SetNetworkDefaultGateway, SetDNS, "
+        "SystemReboot) with its values and result");
+    onvifGroup
+        ->add_option("--discovery-delay-ms", options.discoveryDelayMs,
+                     "An ONVIF device answers a probe at a random moment within this many "
+                     "milliseconds (--reboot-ms also applies: after SystemReboot a device says "
+                     "Bye, is silent that long, then comes back with its new settings and says "
+                     "Hello)")
+        ->check(CLI::Range(0, 60000));
+    onvifGroup
+        ->add_option("--onvif-silent", options.onvifFleet.silent,
+                     "N ONVIF devices that accept connections and never answer")
+        ->check(CLI::Range(0, 10000));
+    onvifGroup
+        ->add_option("--onvif-malformed", options.onvifFleet.malformed,
+                     "N ONVIF devices whose service answers are malformed XML")
+        ->check(CLI::Range(0, 10000));
+    onvifGroup
+        ->add_option("--onvif-double-discovery", options.onvifFleet.doubleDiscovery,
+                     "N ONVIF devices that answer every probe twice")
+        ->check(CLI::Range(0, 10000));
+    onvifGroup
+        ->add_option("--onvif-unreachable-xaddr", options.onvifFleet.unreachableXAddr,
+                     "N ONVIF devices whose XAddrs list an unreachable address (192.0.2.x) first")
+        ->check(CLI::Range(0, 10000));
+
     app.add_flag("--list", options.list, "Print the devices and exit, sending nothing");
     app.add_flag("--json", options.json,
                  "With --list: a JSON array of what a scanner will show, in the shape of "
-                 "`brevik scan --json` (faulty devices left out)");
+                 "`brevik scan --json` (faulty devices left out), followed by the ONVIF devices a "
+                 "finder will list, in the shape of `kovra search --json` (name, location, ip, "
+                 "mac, mask, gateway, dns, http_port, rtsp_port, firmware, model; silent and "
+                 "malformed devices left out)");
+    app.add_flag("--details", options.details,
+                 "With --list --json: ONVIF entries also carry endpoint, auth (both, digest or "
+                 "usernametoken), anonymous, clock_offset_s and fault, and every ONVIF device "
+                 "is listed");
     app.add_flag("-v,--verbose", options.verbose,
                  "Report every probe and modify command on stderr");
     app.add_option("--duration", options.durationSeconds,
@@ -124,6 +185,11 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
             throw CLI::ValidationError("--subnet", error);
         if (options.json && !options.list)
             throw CLI::ValidationError("--json", "only goes with --list");
+        if (options.details && !options.json)
+            throw CLI::ValidationError("--details", "only goes with --list --json");
+        if (!options.credentialsPath.empty() &&
+            !readCredentials(options.credentialsPath, options.onvifFleet.credentials, error))
+            throw CLI::ValidationError("--onvif-credentials", error);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return kExitOk;
@@ -140,18 +206,54 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
     return -1;
 }
 
+bool readCredentials(const std::string& path, std::vector<std::pair<std::string, std::string>>& out,
+                     std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    out.clear();
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        const auto colon = line.find(':');
+        if (colon == std::string::npos || colon == 0) {
+            // The line itself holds a password: say where, not what.
+            error = path + " line " + std::to_string(number) + " is not \"user:password\"";
+            return false;
+        }
+        out.emplace_back(line.substr(0, colon), line.substr(colon + 1));
+    }
+    if (out.empty()) {
+        error = path + " holds no \"user:password\" line";
+        return false;
+    }
+    return true;
+}
+
 int printList(const Options& options, std::ostream& out, std::ostream& err) {
     std::vector<SimDevice> devices;
+    std::vector<onvif::OnvifDevice> onvifDevices;
     std::string error;
-    if (!makeFleet(options.fleet, devices, error)) {
+    if (!makeFleet(options.fleet, devices, error) ||
+        !onvif::makeOnvifFleet(options.onvifFleet, options.fleet.seed, options.fleet.subnet,
+                               devices, onvifDevices, error)) {
         err << "devsim: " << error << '\n';
         return kExitUsage;
     }
     if (options.json) {
-        nlohmann::json array = nlohmann::json::array();
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
         for (const SimDevice& device : devices)
             if (device.fault == Fault::None)
-                array.push_back(seenByScanner(device.settings, options.simulator.firstReplyLength));
+                array.push_back(nlohmann::ordered_json(
+                    seenByScanner(device.settings, options.simulator.firstReplyLength)));
+        for (const onvif::OnvifDevice& device : onvifDevices)
+            if (options.details || onvif::listedByFinder(device))
+                array.push_back(onvif::seenByFinder(device, options.details));
         out << array.dump(2) << '\n';
         return kExitOk;
     }
@@ -166,6 +268,22 @@ int printList(const Options& options, std::ostream& out, std::ostream& err) {
             << common::formatDotted(s.mask) << std::setw(16) << common::formatDotted(s.gateway)
             << std::setw(20) << s.name << std::setw(6) << s.httpPort << std::setw(8)
             << (s.dhcp ? "dhcp" : "static") << faultName(device.fault) << '\n';
+    }
+    if (onvifDevices.empty()) return kExitOk;
+    out << "\nONVIF\n"
+        << std::setw(18) << "mac" << ' ' << std::setw(16) << "ip" << std::setw(6) << "http"
+        << std::setw(15) << "auth" << std::setw(10) << "anonymous" << std::setw(10) << "clock_s"
+        << std::setw(19) << "fault"
+        << "name\n";
+    for (const onvif::OnvifDevice& d : onvifDevices) {
+        const char* auth = d.acceptsDigest && d.acceptsUsernameToken ? "both"
+                           : d.acceptsDigest                         ? "digest"
+                                                                     : "usernametoken";
+        out << common::formatMacColon(d.mac) << ' ' << std::setw(16)
+            << common::formatDotted(d.network.ip) << std::setw(6) << d.network.httpPort
+            << std::setw(15) << auth << std::setw(10) << (d.anonymousReads ? "yes" : "no")
+            << std::setw(10) << d.clockOffset.count() << std::setw(19)
+            << onvif::onvifFaultName(d.fault) << d.name << '\n';
     }
     return kExitOk;
 }

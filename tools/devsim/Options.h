@@ -6,6 +6,7 @@
 
 #include "tools/devsim/Fleet.h"
 #include "tools/devsim/Simulator.h"
+#include "tools/devsim/onvif/OnvifDevice.h"
 
 namespace devsim {
 
@@ -18,7 +19,19 @@ struct Options {
     common::Ipv4 bindAddress{0, 0, 0, 0};
     double durationSeconds = 0;  ///< 0: until SIGTERM or SIGINT
     int socketBufferBytes = 32 * 1024 * 1024;
+
+    onvif::OnvifFleetOptions onvifFleet;
+    std::string interfaceName;    ///< where ONVIF device addresses are added; empty: nowhere
+    std::string logPath;          ///< JSON line per ONVIF write operation
+    std::string credentialsPath;  ///< "user:password" lines for the ONVIF devices
+    int discoveryDelayMs = 500;
+    bool details = false;  ///< --list --json: the simulator's own facts too
 };
+
+/// Reads "user:password" lines (blank lines and lines starting with # are
+/// skipped). False with the reason for an unreadable file or a bad line.
+bool readCredentials(const std::string& path, std::vector<std::pair<std::string, std::string>>& out,
+                     std::string& error);
 
 /// Exit codes: 0 success (and --help), 1 run-time failure, 2 bad arguments.
 inline constexpr int kExitOk = 0;

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/net/SocketLayer.h"
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/protocol/DeviceSide.h"
 #include "tools/devsim/Fleet.h"
 
 namespace devsim {

@@ -3,6 +3,7 @@
 // for installers without a display. Links only the core.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ struct CliEnvironment {
 /// True when argv names a command-line mode (scan, set, --help, --version)
 /// rather than the dialog.
 bool isCommandLine(int argc, const char* const* argv);
+
+/// What the dialog is started with.
+struct DialogArguments {
+    /// Where probes and commands go.
+    common::Ipv4 broadcast = common::net::kLimitedBroadcast;
+};
+
+/// The dialog's arguments, for an argv that isCommandLine() does not claim.
+/// Anything but `--broadcast ADDRESS` is refused with a message on err (then
+/// nullopt; exit with kUsage), so that a mistyped destination never turns into
+/// a broadcast on every network.
+std::optional<DialogArguments> parseDialogArguments(int argc, const char* const* argv,
+                                                    std::ostream& err);
 
 /// Runs `brevik scan|set ...`; returns the process exit code.
 int runCommandLine(int argc, const char* const* argv, CliEnvironment& environment);

@@ -1,36 +1,8 @@
 #include "scanner/app/cli/TextOutput.h"
 
+#include "common/text/Utf8.h"
+
 namespace scanner::app::cli {
-
-std::string latin1ToUtf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> utf8ToLatin1(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
-                   (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            out += static_cast<char>(((c & 0x03) << 6) |
-                                     (static_cast<unsigned char>(text[++i]) & 0x3F));
-        } else {
-            return std::nullopt;
-        }
-    }
-    return out;
-}
 
 std::string escapeControls(const std::string& latin1) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -50,7 +22,7 @@ std::string escapeControls(const std::string& latin1) {
 }
 
 std::string displayName(const std::string& latin1) {
-    return latin1ToUtf8(escapeControls(latin1));
+    return common::text::latin1ToUtf8(escapeControls(latin1));
 }
 
 std::size_t displayWidth(const std::string& utf8) {

@@ -1,19 +1,13 @@
 #pragma once
 // Text as the command line prints it. Device names are 8-bit text (Latin-1)
 // whose bytes a device controls: they are escaped before they reach a
-// terminal or a CSV file, and converted to UTF-8.
+// terminal or a CSV file, and converted to UTF-8 (common/text does the
+// conversion itself).
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 namespace scanner::app::cli {
-
-/// Latin-1 to UTF-8.
-std::string latin1ToUtf8(const std::string& text);
-/// The reverse, for names typed on the command line: nullopt when the text is
-/// not valid UTF-8 or holds characters an 8-bit name cannot carry.
-std::optional<std::string> utf8ToLatin1(const std::string& text);
 
 /// Control characters (C0, DEL and the C1 range of 8-bit text) become "\xNN",
 /// and a backslash becomes "\\", so that the result is unambiguous and cannot

@@ -11,7 +11,7 @@ SentChanges sentChanges(const ModifyValues& values, const net::DeviceEntry& befo
         values.ip != before.ip || values.mask != before.mask || values.gateway != before.gateway;
     sent.name = !sameName(values.name, before);
     sent.port = values.httpPort != before.httpPort || forced.port;
-    sent.dns = before.family == 1 &&
+    sent.dns = before.family == protocol::Family::First &&
                (values.dns1 != before.dns1 || values.dns2 != before.dns2 || forced.dns);
     sent.ipMode = values.dhcp != before.dhcpOn || forced.ipMode;
     return sent;
@@ -45,7 +45,7 @@ std::vector<std::string> differences(const net::DeviceEntry& seen, const ModifyV
                       displayName(seen.nameText().substr(0, kMaxNameLength)) + "\"");
     if (seen.portPresent)
         compare(out, "http_port", std::to_string(wanted.httpPort), std::to_string(seen.httpPort));
-    if (seen.family == 1 && seen.dnsPresent) {
+    if (seen.family == protocol::Family::First && seen.dnsPresent) {
         compare(out, "dns1", common::formatDotted(wanted.dns1), common::formatDotted(seen.dns1));
         compare(out, "dns2", common::formatDotted(wanted.dns2), common::formatDotted(seen.dns2));
     }

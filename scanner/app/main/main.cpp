@@ -1,7 +1,6 @@
 // brevik: the dialog by default; `brevik scan` / `brevik set` without a display.
 
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 #include "common/net/PosixSocketLayer.h"
@@ -18,25 +17,10 @@ int main(int argc, char** argv) {
         return scanner::app::cli::runCommandLine(argc, argv, environment);
     }
 #ifdef BREVIK_WITH_GUI
+    const auto arguments = scanner::app::cli::parseDialogArguments(argc, argv, std::cerr);
+    if (!arguments) return scanner::app::cli::kUsage;
     scanner::app::qt::DialogOptions options;
-    // The dialog takes one option; anything else is refused rather than ignored,
-    // so that a mistyped destination never turns into a broadcast on every network.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--broadcast") != 0) {
-            std::cerr << "brevik: unknown argument '" << argv[i] << "' (see 'brevik --help')\n";
-            return scanner::app::cli::kUsage;
-        }
-        if (i + 1 >= argc) {
-            std::cerr << "brevik: --broadcast: missing ADDRESS\n";
-            return scanner::app::cli::kUsage;
-        }
-        const auto address = common::parseDotted(argv[++i]);
-        if (!address) {
-            std::cerr << "brevik: --broadcast: '" << argv[i] << "' is not an IPv4 address\n";
-            return scanner::app::cli::kUsage;
-        }
-        options.broadcast = *address;
-    }
+    options.broadcast = arguments->broadcast;
     // Without a display Qt would abort with its own fatal message; say what to do instead.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM")) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/qt/EightBitText.h"
+
 namespace scanner::app::qt {
 
 using net::RowChange;
@@ -42,7 +44,7 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
                                   : index.column() == 1 ? texts.name
                                                         : texts.address;
         // The devices' texts are 8-bit; each byte is shown as one character.
-        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        return common::qt::fromEightBit(text);
     }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
@@ -64,7 +66,7 @@ void DeviceListModel::postDrain() {
     // Any thread. Only the first notification after a drain posts another.
     if (m_drainPending.exchange(true)) return;
     ++m_drainsPosted;
-    QMetaObject::invokeMethod(this, &DeviceListModel::drain, Qt::QueuedConnection);
+    m_gui.post([this] { drain(); });
 }
 
 void DeviceListModel::drain() {

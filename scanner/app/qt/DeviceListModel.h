@@ -2,7 +2,7 @@
 // The device list as Qt sees it: a mirror of DeviceRows kept on the GUI thread.
 //
 // The receive thread changes the rows under the table's mutex and calls the
-// table's listener; the listener only posts one "drain" to this object (an
+// table's listener; the listener only posts one "drain" to the GUI thread (an
 // atomic flag folds a burst of notifications into a single post). The drain
 // takes the rows' change journal under the mutex and replays it onto the
 // mirror with the matching model signals, so views never read the table and
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/qt/QtDispatcher.h"
 #include "scanner/net/DeviceRows.h"
 #include "scanner/net/DeviceTable.h"
 
@@ -61,6 +62,8 @@ private:
     QString m_titles[3];
     std::atomic<bool> m_drainPending{false};
     std::atomic<int> m_drainsPosted{0};
+    // Drains run on this model's thread and are dropped with it.
+    common::qt::QtDispatcher m_gui{*this};
 };
 
 }  // namespace scanner::app::qt

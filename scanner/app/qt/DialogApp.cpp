@@ -5,30 +5,35 @@
 #include <cstdlib>
 
 #include "common/net/PosixSocketLayer.h"
+#include "common/qt/EightBitText.h"
+#include "common/qt/QtDispatcher.h"
+#include "common/qt/UserPrompts.h"
 #include "scanner/app/UiTexts.h"
-#include "scanner/app/qt/DialogUnits.h"
+#include "scanner/app/qt/AboutBox.h"
+#include "scanner/app/qt/Fonts.h"
 #include "scanner/app/qt/MainDialog.h"
 #include "scanner/app/qt/QtDiagnostics.h"
-#include "scanner/app/qt/UserPrompts.h"
-#include "scanner/net/ReceiveEngine.h"
+#include "scanner/net/Scanner.h"
 
 namespace scanner::app::qt {
 
 int runDialog(int& argc, char** argv, const DialogOptions& options) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(uiTexts().appName));
+    QApplication::setApplicationName(common::qt::fromEightBit(uiTexts().appName));
     installFontSubstitutes();
 
     common::net::PosixSocketLayer sockets;
-    QtDiagnostics diagnostics;
-    net::BroadcastSender sender(sockets, diagnostics, options.broadcast);
-    net::CommandChannel channel(sender);
-    net::DeviceTable table;
-    net::ReceiveEngine engine(sockets, diagnostics, channel, table);
-    DesktopPrompts prompts;
+    common::qt::QtDispatcher gui(application);
+    QtDiagnostics diagnostics(gui);
+    net::Scanner scanner(sockets, diagnostics, options.broadcast);
+    net::ReceiveEngine& engine = scanner.engine;
+    common::qt::DesktopPrompts prompts([](QWidget* owner) {
+        AboutBox box(owner);
+        box.exec();
+    });
     {
         MainDialog dialog(
-            table, channel,
+            scanner.table, scanner.channel,
             [&engine] {
                 // After a set-up failure the receive thread ends the process while the GUI
                 // thread still runs: no static destructors may race it, so _Exit, after

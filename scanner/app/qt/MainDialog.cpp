@@ -11,41 +11,58 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include "common/qt/AutoRadioButton.h"
+#include "common/qt/DialogUnits.h"
+#include "common/qt/EightBitText.h"
+#include "common/qt/Ipv4Edit.h"
+#include "common/qt/UserPrompts.h"
+#include "scanner/app/ModifyLogic.h"
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/qt/AboutBox.h"
 #include "scanner/app/qt/DeviceListModel.h"
 #include "scanner/app/qt/DeviceListView.h"
-#include "scanner/app/qt/DialogUnits.h"
+#include "scanner/app/qt/Fonts.h"
 #include "scanner/app/qt/HelpPanel.h"
-#include "scanner/app/qt/Ipv4Edit.h"
-#include "scanner/app/qt/UserPrompts.h"
 
 namespace scanner::app::qt {
 
-namespace {
-
-// The window menu's About command.
-constexpr int kAboutCommand = 16;
-constexpr int kNameLimit = 18;
-
-/// A radio button that a click sets but never clears, as the platform's
-/// automatic radio buttons do; each one here is a group of its own, so
-/// clearing the other button is left to whoever handles the click.
-class AutoRadioButton final : public QRadioButton {
+/// The dialog as its presenter sees it. A separate object, so that the view's
+/// setVisible, setEnabled and close never hide or clash with Qt's own.
+class MainDialogView final : public MainView {
 public:
-    using QRadioButton::QRadioButton;
+    explicit MainDialogView(MainDialog& dialog) : m_dialog(dialog) {}
 
-protected:
-    void nextCheckState() override { setChecked(true); }
+    void setText(Control control, const std::string& text) override;
+    std::string text(Control control) const override;
+    bool holdsEightBitText(Control field) const override;
+    void setAddress(Control field, const common::Ipv4& address) override;
+    void clearAddress(Control field) override;
+    common::Ipv4 address(Control field) const override;
+    void setEnabled(Control control, bool enabled) override;
+    void setVisible(Control control, bool visible) override;
+    void setChecked(Control radio, bool checked) override;
+    bool isChecked(Control radio) const override;
+    int listWidth() const override;
+    void setColumns(int width0, int width1, int width2) override;
+    void showValidationError(Control field, const std::string& message) override;
+    void showMessage(const std::string& text, const std::string& caption) override;
+    bool askOkCancel(const std::string& text, const std::string& caption) override;
+    void showAbout() override;
+    void openUrl(const std::string& url) override;
+    void close() override;
+
+private:
+    MainDialog& m_dialog;
 };
 
-QString fromEightBit(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+namespace {
 
-std::string toEightBit(const QString& text) {
-    return text.toLatin1().toStdString();
-}
+using common::qt::AutoRadioButton;
+using common::qt::DialogUnits;
+using common::qt::fromEightBit;
+using common::qt::Ipv4Edit;
+using common::qt::toEightBit;
+using common::qt::UserPrompts;
 
 QLabel* makeLabel(QWidget* parent, const QRect& rect) {
     auto* label = new QLabel(parent);
@@ -99,21 +116,26 @@ MainDialog::MainDialog(net::DeviceTable& table, net::CommandChannel& channel,
     QAction* minimise = m_windowMenu->addAction(tr("Mi&nimize"));
     connect(minimise, &QAction::triggered, this, &QWidget::showMinimized);
     QAction* closeAction = m_windowMenu->addAction(tr("&Close"));
-    connect(closeAction, &QAction::triggered, this, [this] { QDialog::close(); });
+    connect(closeAction, &QAction::triggered, this, [this] { close(); });
     if (!texts.aboutMenu.empty()) {
         m_windowMenu->addSeparator();
         m_aboutAction = m_windowMenu->addAction(fromEightBit(texts.aboutMenu));
         connect(m_aboutAction, &QAction::triggered, this,
-                [this] { forward([](MainPresenter& p) { p.onSystemCommand(kAboutCommand); }); });
+                [this] { forward([](MainPresenter& p) { p.onAbout(); }); });
     }
 
+    m_view = std::make_unique<MainDialogView>(*this);
     m_presenter =
-        std::make_unique<MainPresenter>(*this, table, channel, std::move(startReceiveThread));
+        std::make_unique<MainPresenter>(*m_view, table, channel, std::move(startReceiveThread));
     forward([](MainPresenter& p) { p.onInitDialog(); });
     m_ip->setFocus(Qt::OtherFocusReason);
 }
 
 MainDialog::~MainDialog() = default;
+
+MainView& MainDialog::view() const {
+    return *m_view;
+}
 
 void MainDialog::createControls() {
     const DialogUnits units(font());
@@ -160,7 +182,7 @@ void MainDialog::createControls() {
 
     m_nameLabel = makeLabel(this, units.rect(12, 253, 47, 8));
     m_name = makeEdit(this, units.rect(60, 250, 79, 14));
-    m_name->setMaxLength(kNameLimit);
+    m_name->setMaxLength(static_cast<int>(kMaxNameLength));
     m_maskLabel = makeLabel(this, units.rect(142, 253, 44, 8));
     m_mask = new Ipv4Edit(this);
     m_mask->setGeometry(units.rect(189, 250, 71, 14));
@@ -335,8 +357,8 @@ Ipv4Edit* MainDialog::addressField(Control field) const {
     return isAddressField(field) ? static_cast<Ipv4Edit*>(control(field)) : nullptr;
 }
 
-void MainDialog::setText(Control which, const std::string& text) {
-    QWidget* widget = control(which);
+void MainDialogView::setText(Control which, const std::string& text) {
+    QWidget* widget = m_dialog.control(which);
     const QString value = fromEightBit(text);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(value);
@@ -354,93 +376,94 @@ void MainDialog::setText(Control which, const std::string& text) {
     }
 }
 
-bool MainDialog::holdsEightBitText(Control which) const {
+bool MainDialogView::holdsEightBitText(Control which) const {
     QString value;
-    if (auto* edit = qobject_cast<QLineEdit*>(control(which)))
+    if (auto* edit = qobject_cast<QLineEdit*>(m_dialog.control(which)))
         value = edit->text();
-    else if (auto* label = qobject_cast<QLabel*>(control(which)))
+    else if (auto* label = qobject_cast<QLabel*>(m_dialog.control(which)))
         value = label->text();
     for (QChar c : value)
         if (c.unicode() > 0xFF) return false;
     return true;
 }
 
-std::string MainDialog::text(Control which) const {
-    QWidget* widget = control(which);
+std::string MainDialogView::text(Control which) const {
+    QWidget* widget = m_dialog.control(which);
     if (auto* label = qobject_cast<QLabel*>(widget)) return toEightBit(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return toEightBit(button->text());
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return toEightBit(edit->text());
     return {};
 }
 
-void MainDialog::setAddress(Control field, const common::Ipv4& address) {
-    if (Ipv4Edit* edit = addressField(field)) edit->setAddress(address);
+void MainDialogView::setAddress(Control field, const common::Ipv4& address) {
+    if (Ipv4Edit* edit = m_dialog.addressField(field)) edit->setAddress(address);
 }
 
-void MainDialog::clearAddress(Control field) {
-    if (Ipv4Edit* edit = addressField(field)) edit->clear();
+void MainDialogView::clearAddress(Control field) {
+    if (Ipv4Edit* edit = m_dialog.addressField(field)) edit->clear();
 }
 
-common::Ipv4 MainDialog::address(Control field) const {
-    const Ipv4Edit* edit = addressField(field);
+common::Ipv4 MainDialogView::address(Control field) const {
+    const Ipv4Edit* edit = m_dialog.addressField(field);
     return edit ? edit->address() : common::Ipv4{};
 }
 
-void MainDialog::setEnabled(Control which, bool enabled) {
-    if (QWidget* widget = control(which)) widget->setEnabled(enabled);
+void MainDialogView::setEnabled(Control which, bool enabled) {
+    if (QWidget* widget = m_dialog.control(which)) widget->setEnabled(enabled);
 }
 
-void MainDialog::setVisible(Control which, bool visible) {
-    if (QWidget* widget = control(which)) widget->setVisible(visible);
+void MainDialogView::setVisible(Control which, bool visible) {
+    if (QWidget* widget = m_dialog.control(which)) widget->setVisible(visible);
 }
 
-void MainDialog::setChecked(Control radio, bool checked) {
-    if (auto* button = qobject_cast<QAbstractButton*>(control(radio))) button->setChecked(checked);
+void MainDialogView::setChecked(Control radio, bool checked) {
+    if (auto* button = qobject_cast<QAbstractButton*>(m_dialog.control(radio)))
+        button->setChecked(checked);
 }
 
-bool MainDialog::isChecked(Control radio) const {
-    const auto* button = qobject_cast<const QAbstractButton*>(control(radio));
+bool MainDialogView::isChecked(Control radio) const {
+    const auto* button = qobject_cast<const QAbstractButton*>(m_dialog.control(radio));
     return button && button->isChecked();
 }
 
-int MainDialog::listWidth() const {
-    return m_list->width();
+int MainDialogView::listWidth() const {
+    return m_dialog.m_list->width();
 }
 
-void MainDialog::setColumns(int width0, int width1, int width2) {
-    QHeaderView* header = m_list->horizontalHeader();
+void MainDialogView::setColumns(int width0, int width1, int width2) {
+    QHeaderView* header = m_dialog.m_list->horizontalHeader();
     header->resizeSection(0, width0);
     header->resizeSection(1, width1);
     header->resizeSection(2, width2);
 }
 
-void MainDialog::showValidationError(Control field, const std::string& message) {
-    m_prompts.warning(this, fromEightBit(message), fromEightBit(uiTexts().appName));
-    if (QWidget* widget = control(field)) {
+void MainDialogView::showValidationError(Control field, const std::string& message) {
+    m_dialog.m_prompts.warning(&m_dialog, fromEightBit(message), fromEightBit(uiTexts().appName));
+    if (QWidget* widget = m_dialog.control(field)) {
         widget->setFocus(Qt::OtherFocusReason);
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
     }
 }
 
-void MainDialog::showMessage(const std::string& text, const std::string& caption) {
-    m_prompts.message(this, fromEightBit(text), fromEightBit(caption));
+void MainDialogView::showMessage(const std::string& text, const std::string& caption) {
+    m_dialog.m_prompts.message(&m_dialog, fromEightBit(text), fromEightBit(caption));
 }
 
-bool MainDialog::askOkCancel(const std::string& text, const std::string& caption) {
+bool MainDialogView::askOkCancel(const std::string& text, const std::string& caption) {
     // The question has no owner window, so it stands on its own.
-    return m_prompts.okCancel(nullptr, fromEightBit(text), fromEightBit(caption));
+    return m_dialog.m_prompts.okCancel(nullptr, fromEightBit(text), fromEightBit(caption));
 }
 
-void MainDialog::showAbout() {
-    m_prompts.about(this);
+void MainDialogView::showAbout() {
+    m_dialog.m_prompts.about(&m_dialog);
 }
 
-void MainDialog::openUrl(const std::string& url) {
-    m_prompts.openUrl(fromEightBit(url));
+void MainDialogView::openUrl(const std::string& url) {
+    m_dialog.m_prompts.openUrl(fromEightBit(url));
 }
 
-void MainDialog::close() {
-    QDialog::done(QDialog::Rejected);
+void MainDialogView::close() {
+    m_dialog.done(QDialog::Rejected);
 }
 
 }  // namespace scanner::app::qt

@@ -19,48 +19,35 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 
+namespace common::qt {
+class Ipv4Edit;
+class UserPrompts;
+}  // namespace common::qt
+
 namespace scanner::app::qt {
 
 class DeviceListModel;
 class HelpPanel;
 class DeviceListView;
-class Ipv4Edit;
-class UserPrompts;
+class MainDialogView;
 
-class MainDialog final : public QDialog, public MainView {
+class MainDialog final : public QDialog {
     Q_OBJECT
 public:
     /// Lays the dialog out and runs the presenter's initialisation, which
     /// starts the receive side through startReceiveThread. The receive side
     /// must be stopped before the dialog is destroyed.
     MainDialog(net::DeviceTable& table, net::CommandChannel& channel,
-               std::function<bool()> startReceiveThread, UserPrompts& prompts,
+               std::function<bool()> startReceiveThread, common::qt::UserPrompts& prompts,
                QWidget* parent = nullptr);
     ~MainDialog() override;
 
-    // MainView
-    void setText(Control control, const std::string& text) override;
-    std::string text(Control control) const override;
-    bool holdsEightBitText(Control field) const override;
-    void setAddress(Control field, const common::Ipv4& address) override;
-    void clearAddress(Control field) override;
-    common::Ipv4 address(Control field) const override;
-    void setEnabled(Control control, bool enabled) override;
-    void setVisible(Control control, bool visible) override;
-    void setChecked(Control radio, bool checked) override;
-    bool isChecked(Control radio) const override;
-    int listWidth() const override;
-    void setColumns(int width0, int width1, int width2) override;
-    void showValidationError(Control field, const std::string& message) override;
-    void showMessage(const std::string& text, const std::string& caption) override;
-    bool askOkCancel(const std::string& text, const std::string& caption) override;
-    void showAbout() override;
-    void openUrl(const std::string& url) override;
-    void close() override;
+    /// What the presenter sees of this dialog.
+    MainView& view() const;
 
     // The widgets, for tests that drive them.
     QWidget* control(Control control) const;
-    Ipv4Edit* addressField(Control field) const;
+    common::qt::Ipv4Edit* addressField(Control field) const;
     DeviceListView* deviceList() const { return m_list; }
     DeviceListModel* listModel() const { return m_model; }
     QAction* aboutAction() const { return m_aboutAction; }
@@ -80,7 +67,10 @@ private:
     /// Runs one presenter handler, then shows what it did to the rows.
     void forward(const std::function<void(MainPresenter&)>& handler);
 
-    UserPrompts& m_prompts;
+    friend class MainDialogView;
+
+    common::qt::UserPrompts& m_prompts;
+    std::unique_ptr<MainDialogView> m_view;
     std::unique_ptr<MainPresenter> m_presenter;
 
     QLabel* m_listTitle = nullptr;
@@ -96,21 +86,21 @@ private:
     QRadioButton* m_static = nullptr;
     QRadioButton* m_dhcp = nullptr;
     QLabel* m_addressLabel = nullptr;
-    Ipv4Edit* m_ip = nullptr;
+    common::qt::Ipv4Edit* m_ip = nullptr;
     QLabel* m_portLabel = nullptr;
     QLineEdit* m_port = nullptr;
     QLabel* m_nameLabel = nullptr;
     QLineEdit* m_name = nullptr;
     QLabel* m_maskLabel = nullptr;
-    Ipv4Edit* m_mask = nullptr;
+    common::qt::Ipv4Edit* m_mask = nullptr;
     QLabel* m_dns1Label = nullptr;
-    Ipv4Edit* m_dns1 = nullptr;
+    common::qt::Ipv4Edit* m_dns1 = nullptr;
     QLabel* m_macLabel = nullptr;
     QLineEdit* m_mac = nullptr;
     QLabel* m_gatewayLabel = nullptr;
-    Ipv4Edit* m_gateway = nullptr;
+    common::qt::Ipv4Edit* m_gateway = nullptr;
     QLabel* m_dns2Label = nullptr;
-    Ipv4Edit* m_dns2 = nullptr;
+    common::qt::Ipv4Edit* m_dns2 = nullptr;
     QMenu* m_windowMenu = nullptr;
     QAction* m_aboutAction = nullptr;
 };

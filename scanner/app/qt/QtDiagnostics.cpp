@@ -20,8 +20,10 @@ void showDefaultBox(const QString& engineText) {
 }
 }  // namespace
 
-QtDiagnostics::QtDiagnostics(std::function<void(const QString&)> show)
-    : m_show(show ? std::move(show) : showDefaultBox) {}
+QtDiagnostics::QtDiagnostics(common::Dispatcher& gui, std::function<void(const QString&)> show)
+    : m_gui(gui),
+      m_guiThread(QThread::currentThread()),
+      m_show(show ? std::move(show) : showDefaultBox) {}
 
 void QtDiagnostics::print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -31,20 +33,17 @@ void QtDiagnostics::print(const std::string& text) {
 void QtDiagnostics::messageBox(const std::string& text) {
     const QString message =
         QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-    if (QThread::currentThread() == thread()) {
+    if (QThread::currentThread() == m_guiThread) {
         m_show(message);
         return;
     }
     auto done = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(
-        this,
-        [this, message, done] {
-            m_show(message);
-            std::lock_guard lock(m_mutex);
-            *done = true;
-            m_closed.notify_all();
-        },
-        Qt::QueuedConnection);
+    m_gui.post([this, message, done] {
+        m_show(message);
+        std::lock_guard lock(m_mutex);
+        *done = true;
+        m_closed.notify_all();
+    });
     std::unique_lock lock(m_mutex);
     m_closed.wait(lock, [&] { return *done || m_shuttingDown; });
 }

@@ -4,21 +4,24 @@
 // for its box to be closed (it ends the process afterwards), unless the
 // program is shutting down.
 
-#include <QObject>
+#include <QString>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 
+#include "common/Dispatcher.h"
 #include "scanner/net/Diagnostics.h"
+
+class QThread;
 
 namespace scanner::app::qt {
 
-class QtDiagnostics final : public QObject, public net::Diagnostics {
-    Q_OBJECT
+class QtDiagnostics final : public net::Diagnostics {
 public:
-    /// show puts one box on screen and returns when it is closed; the default
-    /// is a QMessageBox without owner and with the platform's default caption.
-    explicit QtDiagnostics(std::function<void(const QString&)> show = {});
+    /// Construct on the GUI thread; gui runs work there. show puts one box on
+    /// screen and returns when it is closed; the default is a QMessageBox
+    /// without owner and with the platform's default caption.
+    explicit QtDiagnostics(common::Dispatcher& gui, std::function<void(const QString&)> show = {});
 
     void print(const std::string& text) override;
     void messageBox(const std::string& text) override;
@@ -27,6 +30,8 @@ public:
     void shutdown();
 
 private:
+    common::Dispatcher& m_gui;
+    QThread* m_guiThread;
     std::function<void(const QString&)> m_show;
     std::mutex m_mutex;
     std::condition_variable m_closed;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <list>
 #include <random>
 
@@ -9,13 +8,6 @@
 
 namespace scanner::app {
 namespace {
-
-// Sanitizers slow everything several times over; timings mean nothing there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kTimed = false;
-#else
-constexpr bool kTimed = true;
-#endif
 
 using net::DeviceRows;
 using net::RowTexts;
@@ -167,7 +159,8 @@ TEST(ColumnSort, MatchesDeleteAllAndInsertOnTopForEveryMode) {
     }
 }
 
-TEST(ColumnSort, TenThousandRowsReorderWellUnderATenthOfASecond) {
+// The time per click is measured in bench/bench_sort.cpp.
+TEST(ColumnSort, TenThousandRowsReorder) {
     std::vector<RowTexts> texts;
     std::mt19937 random(11);
     for (int i = 0; i < 10000; ++i) {
@@ -179,13 +172,7 @@ TEST(ColumnSort, TenThousandRowsReorderWellUnderATenthOfASecond) {
     }
     DeviceRows rows = rowsOf(texts);
     ColumnSort sort;
-    const auto start = std::chrono::steady_clock::now();
     for (int column : {0, 1, 2}) sort.onHeaderClick(column, rows);
-    const auto perClick = (std::chrono::steady_clock::now() - start) / 3;
-    if (kTimed) {
-        EXPECT_LT(perClick, std::chrono::milliseconds(100))
-            << std::chrono::duration_cast<std::chrono::microseconds>(perClick).count() << " us";
-    }
     EXPECT_EQ(rows.count(), 10000);
 }
 

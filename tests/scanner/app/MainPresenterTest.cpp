@@ -336,12 +336,11 @@ TEST_F(PresenterFixture, EnterNeverClosesTheDialogNorLosesTheEdits) {
     EXPECT_TRUE(sent().empty());
 }
 
-TEST_F(PresenterFixture, OnlyTheAboutCommandOpensTheAboutBox) {
-    for (int id : {16, 0x1F, 0x10 | 0x3}) presenter.onSystemCommand(id);
-    EXPECT_EQ(view.aboutShown, 3);
-    for (int id : {0, 0x20, 0xF060 /* close */, 0xF020 /* minimise */})
-        presenter.onSystemCommand(id);
-    EXPECT_EQ(view.aboutShown, 3);
+TEST_F(PresenterFixture, TheAboutCommandOpensTheAboutBox) {
+    // Menu ids are the view's business; the presenter only hears onAbout().
+    EXPECT_EQ(view.aboutShown, 0);
+    presenter.onAbout();
+    EXPECT_EQ(view.aboutShown, 1);
 }
 
 }  // namespace

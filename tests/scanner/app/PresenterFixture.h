@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "FakeMainView.h"
+#include "common/net/FakeSocketLayer.h"
 #include "scanner/app/MainPresenter.h"
-#include "scanner/protocol/DeviceCodec.h"
-#include "tests/support/FakeSocketLayer.h"
-#include "tests/support/RecordingDiagnostics.h"
+#include "scanner/net/ReceiveEngine.h"
+#include "scanner/protocol/DeviceSide.h"
+#include "tests/scanner/support/RecordingDiagnostics.h"
+#include "tests/scanner/support/SampleDevices.h"
 
 namespace scanner::app::testing {
 
@@ -20,31 +22,18 @@ using protocol::DeviceSettings;
 using protocol::Family;
 
 inline DeviceSettings firstFamilyCamera() {
-    DeviceSettings d;
-    d.family = Family::First;
-    d.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-    d.ip = {192, 168, 1, 20};
-    d.mask = {255, 255, 255, 0};
-    d.gateway = {192, 168, 1, 1};
-    d.name = "CAM-01";
-    d.httpPort = 80;
-    d.dns1 = {8, 8, 8, 8};
-    d.dns2 = {8, 8, 4, 4};
-    d.dhcp = false;
-    return d;
+    return testing_support::SampleDevice(Family::First).dns({8, 8, 8, 8}, {8, 8, 4, 4});
 }
 
 inline DeviceSettings secondFamilyRecorder() {
-    DeviceSettings d;
-    d.family = Family::Second;
-    d.mac = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-    d.ip = {10, 0, 0, 5};
-    d.mask = {255, 0, 0, 0};
-    d.gateway = {10, 0, 0, 1};
-    d.name = "QZ-NVR";
-    d.httpPort = 81;
-    d.dhcp = true;
-    return d;
+    return testing_support::SampleDevice(Family::Second)
+        .mac({0x00, 0x11, 0x22, 0x33, 0x44, 0x55})
+        .ip({10, 0, 0, 5})
+        .mask({255, 0, 0, 0})
+        .gateway({10, 0, 0, 1})
+        .name("QZ-NVR")
+        .port(81)
+        .dhcp(true);
 }
 
 class PresenterFixture : public ::testing::Test {
@@ -58,12 +47,14 @@ protected:
     void feedFirst(const DeviceSettings& device, std::size_t length = 70) {
         const auto bytes =
             protocol::encodeFirstFamilyReply(device, protocol::ReplyKind::Status, length);
-        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
+                                      static_cast<int>(bytes.size()));
     }
     void feedSecond(const DeviceSettings& device, std::size_t length = 62,
                     std::optional<std::uint8_t> ipModeByte = {}) {
         const auto bytes = protocol::encodeSecondFamilyReply(device, length, ipModeByte);
-        table.handleSecondFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
+                                      static_cast<int>(bytes.size()));
     }
     void click(int number) { presenter.onListClick(std::to_string(number)); }
 

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
+#include "common/net/FakeSocketLayer.h"
 #include "scanner/net/BroadcastSender.h"
-#include "tests/support/FakeSocketLayer.h"
-#include "tests/support/RecordingDiagnostics.h"
+#include "tests/scanner/support/RecordingDiagnostics.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ TEST(CommandChannelLocking, AFailedSendsMessageBoxDoesNotHoldTheRecord) {
     BroadcastSender sender(sockets, box);
     CommandChannel channel(sender);
     box.channel = &channel;
-    EXPECT_FALSE(channel.sendPcProbe());
+    EXPECT_FALSE(channel.sendFirstFamilyProbe());
     box.other.join();
     EXPECT_TRUE(box.answered) << "the record stayed locked while the box was open";
 }

@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "scanner/net/DeviceTable.h"
-#include "scanner/protocol/DeviceCodec.h"
+#include "scanner/net/ReceiveEngine.h"
+#include "scanner/protocol/DeviceSide.h"
+#include "tests/scanner/support/SampleDevices.h"
 
 namespace {
 
@@ -27,27 +29,25 @@ using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
 DeviceSettings cam(std::uint8_t id) {
-    DeviceSettings d;
-    d.family = Family::First;
-    d.mac = {0x00, 0x1a, 0x2b, 0x00, 0x00, id};
-    d.ip = {192, 168, 1, id};
-    d.mask = {255, 255, 255, 0};
-    d.gateway = {192, 168, 1, 254};
-    d.name = "Cam-" + std::to_string(id);
-    d.httpPort = 8080;
-    d.dns1 = {8, 8, 8, 8};
-    d.dns2 = {8, 8, 4, 4};
-    d.dhcp = true;
-    return d;
+    return testing_support::SampleDevice(Family::First)
+        .mac({0x00, 0x1a, 0x2b, 0x00, 0x00, id})
+        .ip({192, 168, 1, id})
+        .gateway({192, 168, 1, 254})
+        .name("Cam-" + std::to_string(id))
+        .port(8080)
+        .dns({8, 8, 8, 8}, {8, 8, 4, 4})
+        .dhcp(true);
 }
 
 DeviceSettings nvr(std::uint8_t id) {
-    DeviceSettings d = cam(id);
-    d.family = Family::Second;
-    d.mac = {0x00, 0x2b, 0x3c, 0x00, 0x00, id};
-    d.ip = {10, 0, 0, id};
-    d.name = "NVR-" + std::to_string(id);
-    return d;
+    return testing_support::SampleDevice(Family::Second)
+        .mac({0x00, 0x2b, 0x3c, 0x00, 0x00, id})
+        .ip({10, 0, 0, id})
+        .gateway({192, 168, 1, 254})
+        .name("NVR-" + std::to_string(id))
+        .port(8080)
+        .dns({8, 8, 8, 8}, {8, 8, 4, 4})
+        .dhcp(true);
 }
 
 class DeviceTableTest : public ::testing::Test {
@@ -58,16 +58,19 @@ protected:
 
     void status(const DeviceSettings& d, std::size_t length = 70) {
         const Bytes bytes = scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, length);
-        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
+                                      static_cast<int>(bytes.size()));
     }
     void shortUpdate(const DeviceSettings& d) {
         const Bytes bytes =
             scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::ShortUpdate, 50);
-        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
+                                      static_cast<int>(bytes.size()));
     }
     void second(const DeviceSettings& d) {
         const Bytes bytes = scanner::protocol::encodeSecondFamilyReply(d, 62);
-        table.handleSecondFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
+                                      static_cast<int>(bytes.size()));
     }
 
     std::vector<RowTexts> rows() {
@@ -107,7 +110,7 @@ TEST_F(DeviceTableFirstFamily, NewDevicesGetRowsNumberedInArrivalOrder) {
     const auto entries = table.entries();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[2].sequenceIndex, 2);
-    EXPECT_EQ(entries[2].family, 1);
+    EXPECT_EQ(entries[2].family, Family::First);
     EXPECT_EQ(entries[2].nameText(), "Cam-30");
     EXPECT_EQ(entries[2].gateway, (common::Ipv4{192, 168, 1, 254}));
     EXPECT_EQ(entries[2].httpPort, 8080);
@@ -183,7 +186,7 @@ TEST_F(DeviceTableFirstFamily, BytesAfterTheNameInItsFieldForceARedraw) {
     status(cam(2));
     Bytes bytes = scanner::protocol::encodeFirstFamilyReply(cam(1), ReplyKind::Status, 70);
     bytes[32 + 10] = 'x';  // "Cam-1", zero, then a stray byte inside the 18-byte field
-    table.handleFirstFamily(bytes, 70);
+    scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes, 70);
     EXPECT_EQ(rowSummary(), (Lines{"2 Cam-2", "1 Cam-1"}));
     EXPECT_EQ(entryOf(cam(1).mac).nameText(), "Cam-1");
 }
@@ -249,9 +252,9 @@ TEST_F(DeviceTableFirstFamily, MalformedDatagramsChangeNothing) {
     status(cam(1));
     Bytes probe = scanner::protocol::encodeFirstFamilyReply(cam(2), ReplyKind::Status, 70);
     probe[5] = 7;
-    table.handleFirstFamily(probe, 70);
-    table.handleFirstFamily(probe, -1);
-    table.handleSecondFamily(probe, 70);
+    scanner::net::deliverDatagram(table, scanner::protocol::Family::First, probe, 70);
+    scanner::net::deliverDatagram(table, scanner::protocol::Family::First, probe, -1);
+    scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, probe, 70);
     EXPECT_EQ(table.size(), 1u);
     EXPECT_EQ(notifications, 1);
 }
@@ -315,7 +318,7 @@ TEST_F(DeviceTableSecondFamily, EveryReplyReplacesTheEntryAndMovesItsRowToTheBot
     EXPECT_EQ(entries[1].mac, nvr(1).mac);  // appended at the end of the table
     EXPECT_EQ(entries[1].sequenceIndex, 0);
     EXPECT_NE(entries[1].id, firstId);  // a new entry
-    EXPECT_EQ(entries[1].family, 2);
+    EXPECT_EQ(entries[1].family, Family::Second);
     EXPECT_FALSE(entries[1].dnsPresent);
     EXPECT_TRUE(entries[1].ipModePresent);
     EXPECT_TRUE(entries[1].dhcpOn);
@@ -356,12 +359,12 @@ TEST_F(DeviceTableSecondFamily, DeviceAnsweringInBothFamiliesKeepsOneEntry) {
     status(cam(2));
     second(asSecond);
     EXPECT_EQ(table.size(), 2u);
-    EXPECT_EQ(entryOf(cam(1).mac).family, 2);
+    EXPECT_EQ(entryOf(cam(1).mac).family, Family::Second);
     EXPECT_EQ(rowSummary(), (Lines{"2 Cam-2", "1 Dual"}));
 
     status(cam(1));  // updated in place, back to the first family
     EXPECT_EQ(table.size(), 2u);
-    EXPECT_EQ(entryOf(cam(1).mac).family, 1);
+    EXPECT_EQ(entryOf(cam(1).mac).family, Family::First);
     EXPECT_EQ(rowSummary(), (Lines{"2 Cam-2", "1 Cam-1"}));
 }
 
@@ -518,7 +521,7 @@ TEST(ThreadedDeviceTable, BusyMarkIsSetWhileAKnownDeviceIsRedrawn) {
     for (std::uint8_t id = 1; id <= 50; ++id) {
         const Bytes bytes =
             scanner::protocol::encodeFirstFamilyReply(cam(id), ReplyKind::Status, 70);
-        table.handleFirstFamily(bytes, 70);
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes, 70);
     }
     std::atomic<bool> seen{false};
     std::atomic<bool> done{false};
@@ -533,7 +536,7 @@ TEST(ThreadedDeviceTable, BusyMarkIsSetWhileAKnownDeviceIsRedrawn) {
         DeviceSettings d = cam(25);
         d.ip[3] = static_cast<std::uint8_t>(100 + i % 2);
         const Bytes bytes = scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, 70);
-        table.handleFirstFamily(bytes, 70);
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes, 70);
         clearAfterEach = clearAfterEach && table.busyMark().load() == 0;
     }
     done.store(true);

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "common/net/FakeSocketLayer.h"
 #include "scanner/net/ReceiveEngine.h"
-#include "scanner/protocol/DeviceCodec.h"
-#include "tests/support/FakeSocketLayer.h"
-#include "tests/support/RecordingDiagnostics.h"
+#include "scanner/protocol/DeviceSide.h"
+#include "tests/scanner/support/RecordingDiagnostics.h"
 
 namespace {
 

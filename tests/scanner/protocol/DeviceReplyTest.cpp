@@ -7,8 +7,8 @@
 #include <array>
 #include <vector>
 
-#include "scanner/protocol/DeviceCodec.h"
 #include "scanner/protocol/DeviceReply.h"
+#include "scanner/protocol/DeviceSide.h"
 #include "scanner/protocol/ScanCommand.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "common/net/FakeSocketLayer.h"
 #include "scanner/app/cli/CommandLine.h"
-#include "scanner/protocol/DeviceCodec.h"
-#include "tests/support/FakeSocketLayer.h"
+#include "scanner/protocol/DeviceSide.h"
 
 namespace {
 

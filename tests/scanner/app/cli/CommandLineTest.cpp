@@ -8,9 +8,10 @@
 #include <sstream>
 #include <thread>
 
+#include "common/net/FakeSocketLayer.h"
 #include "scanner/app/cli/CommandLine.h"
-#include "scanner/protocol/DeviceCodec.h"
-#include "tests/support/FakeSocketLayer.h"
+#include "scanner/protocol/DeviceSide.h"
+#include "tests/scanner/support/SampleDevices.h"
 
 namespace {
 
@@ -21,31 +22,23 @@ using scanner::protocol::ReplyKind;
 using testing_support::FakeSocketLayer;
 
 DeviceSettings camera() {
-    DeviceSettings d;
-    d.family = Family::First;
-    d.mac = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
-    d.ip = {10, 77, 0, 20};
-    d.mask = {255, 255, 0, 0};
-    d.gateway = {10, 77, 0, 1};
-    d.name = "cam-1";
-    d.httpPort = 80;
-    d.dns1 = {8, 8, 8, 8};
-    d.dns2 = {1, 1, 1, 1};
-    d.dhcp = false;
-    return d;
+    return testing_support::SampleDevice(Family::First)
+        .ip({10, 77, 0, 20})
+        .mask({255, 255, 0, 0})
+        .gateway({10, 77, 0, 1})
+        .name("cam-1")
+        .dns({8, 8, 8, 8}, {1, 1, 1, 1});
 }
 
 DeviceSettings recorder() {
-    DeviceSettings d;
-    d.family = Family::Second;
-    d.mac = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5f};
-    d.ip = {10, 77, 0, 21};
-    d.mask = {255, 255, 0, 0};
-    d.gateway = {10, 77, 0, 1};
-    d.name = "nvr,\"2\"";
-    d.httpPort = 8080;
-    d.dhcp = true;
-    return d;
+    return testing_support::SampleDevice(Family::Second)
+        .mac({0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5f})
+        .ip({10, 77, 0, 21})
+        .mask({255, 255, 0, 0})
+        .gateway({10, 77, 0, 1})
+        .name("nvr,\"2\"")
+        .port(8080)
+        .dhcp(true);
 }
 
 struct CliRun {

@@ -7,9 +7,9 @@
 #include <QFontInfo>
 #include <QLineEdit>
 
-#include "scanner/app/qt/DialogUnits.h"
+#include "common/qt/Ipv4Edit.h"
+#include "scanner/app/qt/Fonts.h"
 #include "scanner/app/qt/HelpPanel.h"
-#include "scanner/app/qt/Ipv4Edit.h"
 #include "tests/scanner/app/qt/DialogTestSupport.h"
 
 namespace {

@@ -10,15 +10,17 @@
 #include <memory>
 #include <vector>
 
+#include "common/net/FakeSocketLayer.h"
+#include "common/qt/UserPrompts.h"
 #include "scanner/app/qt/DeviceListModel.h"
 #include "scanner/app/qt/DeviceListView.h"
 #include "scanner/app/qt/MainDialog.h"
-#include "scanner/app/qt/UserPrompts.h"
 #include "scanner/net/BroadcastSender.h"
 #include "scanner/net/DeviceTable.h"
-#include "scanner/protocol/DeviceCodec.h"
-#include "tests/support/FakeSocketLayer.h"
-#include "tests/support/RecordingDiagnostics.h"
+#include "scanner/net/ReceiveEngine.h"
+#include "scanner/protocol/DeviceSide.h"
+#include "tests/scanner/support/RecordingDiagnostics.h"
+#include "tests/scanner/support/SampleDevices.h"
 
 namespace qt_testing {
 
@@ -28,7 +30,7 @@ struct Shown {
     friend bool operator==(const Shown&, const Shown&) = default;
 };
 
-class ScriptedPrompts final : public scanner::app::qt::UserPrompts {
+class ScriptedPrompts final : public common::qt::UserPrompts {
 public:
     void message(QWidget*, const QString& text, const QString& caption) override {
         messages.push_back({text, caption});
@@ -57,15 +59,10 @@ public:
 inline scanner::protocol::DeviceSettings device(
     std::uint8_t n, std::string name,
     scanner::protocol::Family family = scanner::protocol::Family::First) {
-    scanner::protocol::DeviceSettings settings;
-    settings.family = family;
-    settings.mac = {0x00, 0x1a, 0x2b, 0x00, static_cast<std::uint8_t>(n >> 8), n};
-    settings.ip = {192, 168, 1, n};
-    settings.mask = {255, 255, 255, 0};
-    settings.gateway = {192, 168, 1, 1};
-    settings.name = std::move(name);
-    settings.httpPort = 80;
-    return settings;
+    return testing_support::SampleDevice(family)
+        .mac({0x00, 0x1a, 0x2b, 0x00, static_cast<std::uint8_t>(n >> 8), n})
+        .ip({192, 168, 1, n})
+        .name(std::move(name));
 }
 
 /// Hands a device's reply to the table as the receive thread would.
@@ -75,10 +72,12 @@ inline void hear(scanner::net::DeviceTable& table,
     if (settings.family == Family::First) {
         const auto bytes = scanner::protocol::encodeFirstFamilyReply(
             settings, scanner::protocol::ReplyKind::Status);
-        table.handleFirstFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
+                                      static_cast<int>(bytes.size()));
     } else {
         const auto bytes = scanner::protocol::encodeSecondFamilyReply(settings);
-        table.handleSecondFamily(bytes, static_cast<int>(bytes.size()));
+        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
+                                      static_cast<int>(bytes.size()));
     }
 }
 

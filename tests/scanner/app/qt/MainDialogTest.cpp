@@ -7,15 +7,16 @@
 #include <QRadioButton>
 #include <thread>
 
+#include "common/qt/DialogUnits.h"
+#include "common/qt/Ipv4Edit.h"
 #include "scanner/app/UiTexts.h"
-#include "scanner/app/qt/DialogUnits.h"
-#include "scanner/app/qt/Ipv4Edit.h"
+#include "scanner/app/qt/Fonts.h"
 #include "tests/scanner/app/qt/DialogTestSupport.h"
 
 namespace {
 
+using common::qt::Ipv4Edit;
 using scanner::app::Control;
-using scanner::app::qt::Ipv4Edit;
 using scanner::protocol::Family;
 using namespace qt_testing;
 
@@ -39,7 +40,7 @@ TEST_F(DialogTest, OpensWithTextsColumnsAndFocusInPlace) {
     EXPECT_EQ(header->sectionSize(1), width / 2 + 22);
     EXPECT_EQ(header->sectionSize(2), width / 2 - 45);
 
-    const scanner::app::qt::DialogUnits units(scanner::app::qt::dialogFont());
+    const common::qt::DialogUnits units(scanner::app::qt::dialogFont());
     EXPECT_EQ(dialog->size(), units.size(383, 310));
     EXPECT_EQ(list().geometry(), units.rect(7, 28, 214, 173));
 
@@ -80,7 +81,7 @@ TEST_F(DialogTest, ClickOnARowFillsTheFieldsAndEmptySpaceChangesNothing) {
     EXPECT_EQ(fieldText(*dialog, Control::DeviceName), QStringLiteral("Lobby"));
     EXPECT_EQ(fieldText(*dialog, Control::MacAddress), QStringLiteral("00:1a:2b:3c:4d:5e"));
     EXPECT_EQ(fieldText(*dialog, Control::HttpPort), QStringLiteral("8080"));
-    EXPECT_EQ(dialog->address(Control::IpAddress), (common::Ipv4{192, 168, 1, 20}));
+    EXPECT_EQ(dialog->view().address(Control::IpAddress), (common::Ipv4{192, 168, 1, 20}));
 
     // Below the last row: nothing under the pointer, the fields stay.
     QTest::mouseClick(list().viewport(), Qt::LeftButton, {},
@@ -173,19 +174,19 @@ TEST_F(DialogTest, RadioButtonsSwitchTheAddressFields) {
     hear(table, dhcpDevice);
     ASSERT_TRUE(waitForRows(1));
     clickRow(0);
-    EXPECT_TRUE(dialog->isChecked(Control::DhcpRadio));
+    EXPECT_TRUE(dialog->view().isChecked(Control::DhcpRadio));
     EXPECT_FALSE(dialog->control(Control::IpAddress)->isEnabled());
 
     QTest::mouseClick(dialog->control(Control::StaticRadio), Qt::LeftButton);
-    EXPECT_TRUE(dialog->isChecked(Control::StaticRadio));
-    EXPECT_FALSE(dialog->isChecked(Control::DhcpRadio));
+    EXPECT_TRUE(dialog->view().isChecked(Control::StaticRadio));
+    EXPECT_FALSE(dialog->view().isChecked(Control::DhcpRadio));
     EXPECT_TRUE(dialog->control(Control::Gateway)->isEnabled());
     // A second click on a set button leaves it set.
     QTest::mouseClick(dialog->control(Control::StaticRadio), Qt::LeftButton);
-    EXPECT_TRUE(dialog->isChecked(Control::StaticRadio));
+    EXPECT_TRUE(dialog->view().isChecked(Control::StaticRadio));
 
     QTest::mouseClick(dialog->control(Control::DhcpRadio), Qt::LeftButton);
-    EXPECT_FALSE(dialog->isChecked(Control::StaticRadio));
+    EXPECT_FALSE(dialog->view().isChecked(Control::StaticRadio));
     EXPECT_FALSE(dialog->control(Control::SubnetMask)->isEnabled());
 }
 
@@ -253,7 +254,7 @@ TEST(DialogFonts, FacesResolveToTheirSubstitutes) {
 }
 
 TEST(DialogUnits, RoundLikeTheDialogTemplate) {
-    const scanner::app::qt::DialogUnits units(7, 15);
+    const common::qt::DialogUnits units(7, 15);
     EXPECT_EQ(units.rect(7, 28, 45, 173), QRect(12, 53, 79, 324));
     EXPECT_EQ(units.size(383, 310), QSize(670, 581));
 }

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-#include "scanner/app/qt/DialogUnits.h"
+#include "scanner/app/qt/Fonts.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")

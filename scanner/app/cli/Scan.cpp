@@ -1,0 +1,41 @@
+// brevik scan: one probe, a wait, the table in the chosen format.
+
+#include <iomanip>
+#include <ostream>
+
+#include "scanner/app/cli/Commands.h"
+#include "scanner/app/cli/Session.h"
+
+namespace scanner::app::cli {
+
+int runScan(const ScanArguments& args, CliEnvironment& env) {
+    Session session(env, *common::parseDotted(args.broadcast));
+    if (!session.listen()) return kRefused;
+    session.probe();
+    sleepFor(args.wait);
+    const auto entries = session.table().entries();
+    if (args.json)
+        env.out << formatJson(entries);
+    else if (args.csv)
+        env.out << formatCsv(entries);
+    else
+        env.out << formatTable(entries);
+    env.out << std::flush;
+    for (const auto& mac : session.families().heardOnBoth())
+        env.err << "Note: " << common::formatMacColon(mac)
+                << " answered on both ports (4022 and 4000): two devices share this MAC "
+                   "address, and the list shows the one heard last. 'brevik set' needs "
+                   "--family 1 or --family 2 for it.\n";
+    if (entries.empty())
+        env.err << "No device answered within " << args.wait
+                << " s. Check that the firewall lets UDP ports 4022 and 4000 in, that the "
+                   "network cable is plugged in, and, on a PC with several networks, give the "
+                   "subnet's broadcast address with --broadcast (for example --broadcast "
+                   "192.168.1.255).\n";
+    if (args.stats)
+        env.err << "devices: " << entries.size() << ", probe to last entry: " << std::fixed
+                << std::setprecision(1) << session.lastEntryMs() << " ms\n";
+    return kDone;
+}
+
+}  // namespace scanner::app::cli

@@ -1,0 +1,139 @@
+#pragma once
+// One command-line run's engine: listening sockets, the table and the probes,
+// with the engine's messages on standard error so that standard output
+// carries only what the command prints.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "scanner/app/UiTexts.h"
+#include "scanner/app/cli/CommandLine.h"
+#include "scanner/net/Scanner.h"
+
+namespace scanner::app::cli {
+
+using Clock = std::chrono::steady_clock;
+
+/// Output of the diagnostics during a command-line run: all to standard error,
+/// so that standard output carries only the device table.
+class StderrDiagnostics final : public net::Diagnostics {
+public:
+    explicit StderrDiagnostics(std::ostream& err) : m_err(err) {}
+    void print(const std::string& text) override { m_err << text << std::flush; }
+    void messageBox(const std::string& text) override {
+        m_err << withPortInUseAdvice(text) << '\n' << std::flush;
+    }
+
+private:
+    std::ostream& m_err;
+};
+
+/// The device table merges the two ports by MAC address, so a first-family
+/// and a second-family device that share one MAC show as one entry whose
+/// family follows the latest reply. This keeps each family apart, so that a
+/// command only ever goes to the device that was found.
+class FamilyWatch {
+public:
+    explicit FamilyWatch(bool keepEntries) : m_keepEntries(keepEntries) {}
+
+    /// Receive thread: one accepted reply.
+    void observe(const protocol::DeviceReply& reply) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_families[reply.mac] |= protocol::familyNumber(reply.family);
+        }
+        if (m_keepEntries) table(reply.family).apply(reply);
+    }
+    /// MAC addresses heard on both ports, in MAC order.
+    std::vector<common::Mac> heardOnBoth() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<common::Mac> out;
+        for (const auto& [mac, families] : m_families)
+            if (families == 3) out.push_back(mac);
+        return out;
+    }
+    /// The device of one family with this MAC address (only with keepEntries).
+    std::optional<net::DeviceEntry> find(const common::Mac& mac, protocol::Family family) const {
+        return m_tables[index(family)].findByMac(mac);
+    }
+    void clear() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_families.clear();
+        }
+        for (auto& t : m_tables) t.clear();
+    }
+
+private:
+    static std::size_t index(protocol::Family family) {
+        return family == protocol::Family::First ? 0 : 1;
+    }
+    net::DeviceTable& table(protocol::Family family) { return m_tables[index(family)]; }
+
+    const bool m_keepEntries;
+    mutable std::mutex m_mutex;
+    std::map<common::Mac, int> m_families;  // family numbers or-ed: 1, 2, or 3 for both
+    std::array<net::DeviceTable, 2> m_tables;
+};
+
+/// The engine for one command-line run: listening sockets, the table, and
+/// the probes.
+class Session {
+public:
+    /// keepFamilyEntries: also keep each family's devices apart (for `set`).
+    Session(CliEnvironment& env, common::Ipv4 broadcast, bool keepFamilyEntries = false)
+        : m_diagnostics(env.err),
+          m_families(keepFamilyEntries),
+          m_scanner(env.sockets, m_diagnostics, broadcast) {
+        m_scanner.table.setRowsListener(
+            [this] { m_lastChange.store(Clock::now().time_since_epoch().count()); });
+        m_scanner.table.setReplyObserver(
+            [this](const protocol::DeviceReply& reply) { m_families.observe(reply); });
+    }
+    // The receive thread calls the listener above: stop it before the members go.
+    ~Session() { m_scanner.engine.stop(); }
+
+    /// Binds the two ports and starts receiving; false after a set-up failure
+    /// (the reason is already on standard error).
+    bool listen() {
+        m_scanner.channel.markStart();
+        if (m_scanner.engine.setUp()) return false;
+        return m_scanner.engine.startLoop();
+    }
+    void probe() {
+        m_probeTime = Clock::now();
+        m_scanner.channel.sendProbes();
+    }
+    net::DeviceTable& table() { return m_scanner.table; }
+    FamilyWatch& families() { return m_families; }
+    net::CommandChannel& channel() { return m_scanner.channel; }
+    /// Forgets every device heard, before a new probe.
+    void forget() {
+        m_scanner.table.clear();
+        m_families.clear();
+    }
+    /// Milliseconds from the last probe to the last change of the table.
+    double lastEntryMs() const {
+        const auto last = Clock::time_point(Clock::duration(m_lastChange.load()));
+        if (last < m_probeTime) return 0;
+        return std::chrono::duration<double, std::milli>(last - m_probeTime).count();
+    }
+
+private:
+    StderrDiagnostics m_diagnostics;
+    FamilyWatch m_families;  // before the scanner, whose receive thread feeds it
+    net::Scanner m_scanner;
+    Clock::time_point m_probeTime{};
+    std::atomic<Clock::rep> m_lastChange{0};
+};
+
+/// Sleeps for a number of seconds; nothing for zero or less.
+void sleepFor(double seconds);
+
+}  // namespace scanner::app::cli

@@ -1,0 +1,275 @@
+#include "tools/devsim/onvif/OnvifDevice.h"
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <unordered_set>
+
+namespace devsim::onvif {
+
+namespace {
+
+std::uint32_t toNumber(const common::Ipv4& a) {
+    return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) |
+           a[3];
+}
+
+common::Ipv4 fromNumber(std::uint32_t n) {
+    return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+            static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+}
+
+constexpr std::uint32_t kReservedHosts = 16;
+
+// Names and places in several scripts, some with spaces, so that a finder's
+// percent-decoding and UTF-8 handling are both exercised.
+constexpr std::array<const char*, 10> kNames{
+    "Lobby Cam", "Gate",   "Café Nord", "Dock", "Treppenhaus Süd",
+    "東門",      "Garage", "Yard West", "Hall", "Entrée"};
+constexpr std::array<const char*, 8> kLocations{"Building A", "Außenlager",     "倉庫 2",
+                                                "Main Gate",  "Hall d'accueil", "Roof",
+                                                "Parking P3", "Office"};
+struct Model {
+    const char* manufacturer;
+    const char* model;
+};
+constexpr std::array<Model, 4> kModels{
+    Model{"Northgate Vision", "NV-2210"}, Model{"Northgate Vision", "NV-4410-IR"},
+    Model{"Lumicam", "LC-Dome3"}, Model{"Orlo Optics", "OX-520"}};
+constexpr std::array<int, 4> kHttpPorts{80, 80, 8080, 8000};
+
+bool usableHost(std::uint32_t address) {
+    const std::uint32_t last = address & 0xFF;
+    return last != 0 && last != 255;
+}
+
+}  // namespace
+
+const char* onvifFaultName(OnvifFault fault) {
+    switch (fault) {
+        case OnvifFault::None:
+            return "none";
+        case OnvifFault::Silent:
+            return "silent";
+        case OnvifFault::Malformed:
+            return "malformed";
+        case OnvifFault::DoubleDiscovery:
+            return "double-discovery";
+        case OnvifFault::UnreachableXAddr:
+            return "unreachable-xaddr";
+    }
+    return "?";
+}
+
+common::Ipv4 prefixToMask(int prefixLength) {
+    if (prefixLength <= 0) return {0, 0, 0, 0};
+    if (prefixLength >= 32) return {255, 255, 255, 255};
+    return fromNumber(~std::uint32_t{0} << (32 - prefixLength));
+}
+
+std::string formatUuid(std::uint64_t high, std::uint64_t low) {
+    // A version-4 layout, so that clients that check the form accept it.
+    high = (high & ~std::uint64_t{0xF000}) | 0x4000;
+    low = (low & ~(std::uint64_t{0xC} << 60)) | (std::uint64_t{0x8} << 60);
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx",
+                  static_cast<unsigned>(high >> 32), static_cast<unsigned>((high >> 16) & 0xFFFF),
+                  static_cast<unsigned>(high & 0xFFFF), static_cast<unsigned>(low >> 48),
+                  static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
+    return text;
+}
+
+std::string percentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                                byte == '_' || byte == '~';
+        if (unreserved) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string percentDecode(std::string_view text) {
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> defaultScopes(const OnvifDevice& device) {
+    std::vector<std::string> scopes{
+        "onvif://www.onvif.org/type/video_encoder",
+        "onvif://www.onvif.org/type/Network_Video_Transmitter",
+        "onvif://www.onvif.org/Profile/Streaming",
+        "onvif://www.onvif.org/hardware/" + percentEncode(device.model),
+    };
+    if (device.macScope) {
+        char mac[16];
+        std::snprintf(mac, sizeof mac, "%02x%02x%02x%02x%02x%02x", device.mac[0], device.mac[1],
+                      device.mac[2], device.mac[3], device.mac[4], device.mac[5]);
+        scopes.push_back(std::string("onvif://www.onvif.org/MacAddress/") + mac);
+    }
+    scopes.push_back("onvif://www.onvif.org/name/" + percentEncode(device.name));
+    scopes.push_back("onvif://www.onvif.org/location/" + percentEncode(device.location));
+    return scopes;
+}
+
+bool makeOnvifFleet(const OnvifFleetOptions& options, std::uint64_t seed, const Subnet& subnet,
+                    const std::vector<SimDevice>& other, std::vector<OnvifDevice>& out,
+                    std::string& error) {
+    std::vector<OnvifFault> plan(static_cast<std::size_t>(options.count), OnvifFault::None);
+    const std::pair<OnvifFault, int> faulty[] = {
+        {OnvifFault::Silent, options.silent},
+        {OnvifFault::Malformed, options.malformed},
+        {OnvifFault::DoubleDiscovery, options.doubleDiscovery},
+        {OnvifFault::UnreachableXAddr, options.unreachableXAddr}};
+    for (const auto& [fault, count] : faulty)
+        plan.insert(plan.end(), static_cast<std::size_t>(count), fault);
+
+    std::unordered_set<std::uint32_t> usedAddresses;
+    std::set<common::Mac> usedMacs;
+    for (const SimDevice& d : other) {
+        usedAddresses.insert(toNumber(d.settings.ip));
+        usedMacs.insert(d.settings.mac);
+    }
+    const std::uint64_t hosts = subnet.usableHosts();
+    if (plan.size() + usedAddresses.size() > hosts) {
+        error = "subnet " + common::formatDotted(subnet.network) + "/" +
+                std::to_string(subnet.prefix) + " has room for " + std::to_string(hosts) +
+                " devices, not " + std::to_string(plan.size() + usedAddresses.size());
+        return false;
+    }
+
+    // A stream of its own, so that adding ONVIF devices leaves the UDP ones as they were.
+    Random random(seed ^ 0x6F6E7669665F6465ULL);
+    const std::uint32_t base = toNumber(subnet.network);
+    const std::uint32_t size = static_cast<std::uint32_t>(std::uint64_t{1} << (32 - subnet.prefix));
+    const common::Ipv4 gateway = fromNumber(base + 1);
+    const common::Ipv4 dnsChoices[] = {
+        gateway, fromNumber(base + 2), fromNumber(base + 3), {9, 9, 9, 9}};
+
+    out.clear();
+    out.reserve(plan.size());
+    int number = 0;
+    for (const OnvifFault fault : plan) {
+        OnvifDevice d;
+        d.fault = fault;
+        d.endpoint = "urn:uuid:" + formatUuid(random.next(), random.next());
+        do {
+            const std::uint64_t bits = random.next();
+            d.mac = {0x02,
+                     static_cast<std::uint8_t>(bits),
+                     static_cast<std::uint8_t>(bits >> 8),
+                     static_cast<std::uint8_t>(bits >> 16),
+                     static_cast<std::uint8_t>(bits >> 24),
+                     static_cast<std::uint8_t>(bits >> 32)};
+        } while (!usedMacs.insert(d.mac).second);
+        std::uint32_t address = 0;
+        do {
+            address = base + kReservedHosts +
+                      static_cast<std::uint32_t>(random.below(size - kReservedHosts - 1));
+        } while (!usableHost(address) || !usedAddresses.insert(address).second);
+
+        const Model& model = kModels[random.below(kModels.size())];
+        d.manufacturer = model.manufacturer;
+        d.model = model.model;
+        d.firmware = "V" + std::to_string(1 + random.below(5)) + "." +
+                     std::to_string(random.below(10)) + "." + std::to_string(random.below(100)) +
+                     " build 2" + std::to_string(1000 + random.below(9000));
+        char serial[24];
+        std::snprintf(serial, sizeof serial, "SN%010llu",
+                      static_cast<unsigned long long>(random.below(10000000000ULL)));
+        d.serial = serial;
+        d.name =
+            std::string(kNames[random.below(kNames.size())]) + " " + std::to_string(number + 1);
+        if (fault != OnvifFault::None)
+            d.name = std::string(onvifFaultName(fault)) + " " + std::to_string(number + 1);
+        d.location = kLocations[random.below(kLocations.size())];
+        d.macScope = random.below(2) == 0;
+
+        NetworkSettings& n = d.network;
+        n.ip = fromNumber(address);
+        n.prefixLength = subnet.prefix;
+        n.gateway = gateway;
+        n.dns1 = dnsChoices[random.below(4)];
+        n.dns2 = dnsChoices[random.below(4)];
+        n.httpPort = kHttpPorts[random.below(kHttpPorts.size())];
+        n.rtspPort = random.below(4) == 0 ? 8554 : 554;
+
+        if (options.credentials.empty()) {
+            d.accounts.push_back({"admin", "admin", UserLevel::Administrator});
+        } else {
+            const auto& [user, password] =
+                options.credentials[static_cast<std::size_t>(number) % options.credentials.size()];
+            d.accounts.push_back({user, password, UserLevel::Administrator});
+        }
+
+        d.acceptsDigest = number % 3 != 2;
+        d.acceptsUsernameToken = number % 3 != 1;
+        if (number % 4 == 3) {
+            const auto hours = static_cast<int>(2 + random.below(8));
+            d.clockOffset = std::chrono::hours(random.below(2) == 0 ? hours : -hours) +
+                            std::chrono::seconds(random.below(3600));
+        }
+        d.anonymousReads = number % 5 == 4;
+        out.push_back(std::move(d));
+        ++number;
+    }
+    return true;
+}
+
+bool listedByFinder(const OnvifDevice& device) {
+    return device.fault == OnvifFault::None || device.fault == OnvifFault::DoubleDiscovery ||
+           device.fault == OnvifFault::UnreachableXAddr;
+}
+
+nlohmann::ordered_json seenByFinder(const OnvifDevice& device, bool details) {
+    nlohmann::ordered_json j;
+    const NetworkSettings& n = device.network;
+    j["name"] = device.name;
+    j["location"] = device.location;
+    j["ip"] = common::formatDotted(n.ip);
+    j["mac"] = common::formatMacColon(device.mac);
+    j["mask"] = common::formatDotted(prefixToMask(n.prefixLength));
+    j["gateway"] = common::formatDotted(n.gateway);
+    j["dns"] = {common::formatDotted(n.dns1), common::formatDotted(n.dns2)};
+    j["http_port"] = n.httpPort;
+    j["rtsp_port"] = n.rtspPort;
+    j["firmware"] = device.firmware;
+    j["model"] = device.model;
+    if (details) {
+        j["endpoint"] = device.endpoint;
+        j["auth"] = device.acceptsDigest && device.acceptsUsernameToken ? "both"
+                    : device.acceptsDigest                              ? "digest"
+                                                                        : "usernametoken";
+        j["anonymous"] = device.anonymousReads;
+        j["clock_offset_s"] = device.clockOffset.count();
+        j["fault"] = onvifFaultName(device.fault);
+    }
+    return j;
+}
+
+}  // namespace devsim::onvif

@@ -1,0 +1,359 @@
+#include "tools/devsim/onvif/OnvifRuntime.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "onvif/DateTime.h"
+#include "onvif/Namespaces.h"
+
+namespace devsim::onvif {
+
+namespace {
+
+constexpr std::chrono::seconds kSilentHold{60};
+
+sockaddr_in toSockaddr(const common::Ipv4& address, std::uint16_t port) {
+    sockaddr_in out{};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(port);
+    std::memcpy(&out.sin_addr.s_addr, address.data(), 4);
+    return out;
+}
+
+common::Ipv4 fromInAddr(in_addr a) {
+    common::Ipv4 out{};
+    std::memcpy(out.data(), &a.s_addr, 4);
+    return out;
+}
+
+}  // namespace
+
+OnvifRuntime::OnvifRuntime(OnvifSimulator& simulator, OnvifRuntimeOptions options,
+                           std::ostream& err)
+    : m_simulator(simulator), m_options(std::move(options)), m_err(err) {}
+
+OnvifRuntime::~OnvifRuntime() {
+    stop();
+}
+
+bool OnvifRuntime::start() {
+    std::string error;
+    if (!m_options.logPath.empty()) {
+        m_log.open(m_options.logPath, std::ios::app);
+        if (!m_log) {
+            m_err << "devsim: cannot write the log " << m_options.logPath << '\n';
+            return false;
+        }
+    }
+    if (!m_options.interfaceName.empty() && !m_addresses.open(m_options.interfaceName, error)) {
+        m_err << "devsim: " << error << '\n';
+        return false;
+    }
+
+    m_udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_udp < 0 || m_wake < 0) {
+        m_err << "devsim: socket() failed: " << std::strerror(errno) << '\n';
+        return false;
+    }
+    const int one = 1;
+    const int zero = 0;
+    ::setsockopt(m_udp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(m_udp, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+    // Our own Hellos and Byes need not come back to us.
+    ::setsockopt(m_udp, IPPROTO_IP, IP_MULTICAST_LOOP, &zero, sizeof zero);
+    if (const int size = m_options.socketBufferBytes; size > 0) {
+        if (::setsockopt(m_udp, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+            ::setsockopt(m_udp, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        if (::setsockopt(m_udp, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
+            ::setsockopt(m_udp, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    const sockaddr_in local = toSockaddr({0, 0, 0, 0}, ::onvif::uri::kDiscoveryPort);
+    if (::bind(m_udp, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        m_err << "devsim: cannot bind UDP " << ::onvif::uri::kDiscoveryPort << ": "
+              << std::strerror(errno) << '\n';
+        return false;
+    }
+    ip_mreqn membership{};
+    inet_pton(AF_INET, std::string(::onvif::uri::kDiscoveryAddress).c_str(),
+              &membership.imr_multiaddr);
+    membership.imr_ifindex = m_addresses.interfaceIndex();
+    if (::setsockopt(m_udp, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
+        m_err << "devsim: cannot join " << ::onvif::uri::kDiscoveryAddress << ": "
+              << std::strerror(errno)
+              << " (a multicast route or a default route is needed on the interface)\n";
+        return false;
+    }
+    if (m_addresses.interfaceIndex() > 0) {
+        ip_mreqn outgoing{};
+        outgoing.imr_ifindex = m_addresses.interfaceIndex();
+        ::setsockopt(m_udp, IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof outgoing);
+    }
+
+    std::vector<OnvifAction> actions;
+    std::vector<int> ports;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        m_simulator.start(now);
+        m_simulator.collectDue(now, actions);
+        ports = m_simulator.httpPorts();
+    }
+    for (const int port : ports)
+        if (!ensureServer(port)) return false;
+    if (!perform(actions)) {
+        // One refusal is as good as a thousand: the rest would fail alike.
+        m_err << "devsim: the device addresses cannot be added to " << m_options.interfaceName
+              << " (this needs root or CAP_NET_ADMIN)\n";
+        return false;
+    }
+    m_started = true;
+    m_discovery = std::thread([this] { discoveryLoop(); });
+    return true;
+}
+
+bool OnvifRuntime::ensureServer(int port) {
+    if (m_servers.count(port)) return true;
+    auto server = std::make_unique<httplib::Server>();
+    const int threads = m_options.httpThreads;
+    server->new_task_queue = [threads] {
+        return new httplib::ThreadPool(static_cast<std::size_t>(threads));
+    };
+    server->set_keep_alive_max_count(100);
+    server->set_read_timeout(10, 0);
+    server->set_payload_max_length(1 << 20);
+    const auto handler = [this, port](const httplib::Request& req, httplib::Response& res) {
+        HttpRequest request;
+        request.method = req.method;
+        request.target = req.target;
+        request.authorization = req.get_header_value("Authorization");
+        request.body = req.body;
+        const auto local = common::parseDotted(req.local_addr);
+        HttpResult result;
+        {
+            std::lock_guard lock(m_mutex);
+            if (local)
+                result = m_simulator.onHttpRequest(request, *local, port,
+                                                   std::chrono::steady_clock::now(),
+                                                   std::chrono::system_clock::now());
+            else
+                result.outcome.silent = true;
+            if (result.device) {
+                const auto& device = m_simulator.devices()[*result.device].device;
+                for (const WriteRecord& write : result.outcome.writes) {
+                    nlohmann::ordered_json line;
+                    line["time"] = ::onvif::formatDateTime(std::chrono::system_clock::now(), true);
+                    line["device"] = device.endpoint;
+                    line["ip"] = req.local_addr;
+                    for (const auto& [key, value] : write.values.items()) line[key] = value;
+                    if (m_log.is_open()) m_log << line.dump() << '\n' << std::flush;
+                    if (m_options.verbose) m_err << "devsim: " << line.dump() << '\n';
+                }
+            }
+        }
+        if (m_options.verbose) {
+            std::lock_guard lock(m_mutex);
+            m_err << "devsim: " << req.local_addr << ':' << port << ' ' << req.method << ' '
+                  << req.target << ' ' << result.outcome.operation << " -> "
+                  << (result.outcome.silent ? std::string("(silent)")
+                                            : std::to_string(result.outcome.response.status))
+                  << '\n';
+        }
+        if (result.outcome.reboot) wake();
+        if (result.outcome.silent) {
+            // Accept, read, and never answer: the client's own timeout ends it.
+            std::unique_lock lock(m_silenceMutex);
+            m_silence.wait_for(lock, kSilentHold, [this] { return m_stopping.load(); });
+            res.status = 503;
+            res.set_header("Connection", "close");
+            return;
+        }
+        const HttpResponse& response = result.outcome.response;
+        res.status = response.status;
+        for (const auto& [name, value] : response.headers) res.set_header(name, value);
+        res.set_content(response.body, response.contentType.c_str());
+    };
+    server->Post(".*", handler);
+    server->Get(".*", handler);
+    if (!server->bind_to_port("0.0.0.0", port)) {
+        m_err << "devsim: cannot listen on TCP port " << port << '\n';
+        return false;
+    }
+    httplib::Server* raw = server.get();
+    m_servers[port] = std::move(server);
+    m_serverThreads.emplace_back([raw] { raw->listen_after_bind(); });
+    return true;
+}
+
+void OnvifRuntime::wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+}
+
+bool OnvifRuntime::perform(std::vector<OnvifAction>& actions) {
+    std::string error;
+    bool added = true;
+    for (OnvifAction& action : actions) {
+        switch (action.kind) {
+            case OnvifAction::Kind::AddAddress:
+                if (!m_addresses.add(action.address, error)) {
+                    if (added) m_err << "devsim: " << error << '\n';  // once per batch
+                    added = false;
+                }
+                break;
+            case OnvifAction::Kind::RemoveAddress:
+                if (!m_addresses.remove(action.address, error))
+                    m_err << "devsim: " << error << '\n';
+                break;
+            case OnvifAction::Kind::Send: {
+                const sockaddr_in to = toSockaddr(action.to.address, action.to.port);
+                // The answer leaves from the device's own address, as a real
+                // camera's would; without that address on the machine, from
+                // whatever the routing picks.
+                alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+                iovec data{action.bytes.data(), action.bytes.size()};
+                msghdr message{};
+                message.msg_name = const_cast<sockaddr_in*>(&to);
+                message.msg_namelen = sizeof to;
+                message.msg_iov = &data;
+                message.msg_iovlen = 1;
+                message.msg_control = control;
+                message.msg_controllen = sizeof control;
+                cmsghdr* header = CMSG_FIRSTHDR(&message);
+                header->cmsg_level = IPPROTO_IP;
+                header->cmsg_type = IP_PKTINFO;
+                header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+                in_pktinfo info{};
+                std::memcpy(&info.ipi_spec_dst.s_addr, action.address.data(), 4);
+                std::memcpy(CMSG_DATA(header), &info, sizeof info);
+                bool sent = false;
+                for (int attempt = 0; attempt < 200 && !sent; ++attempt) {
+                    if (::sendmsg(m_udp, &message, 0) >= 0) {
+                        sent = true;
+                    } else if (errno == EINVAL || errno == EADDRNOTAVAIL) {
+                        message.msg_control = nullptr;
+                        message.msg_controllen = 0;
+                    } else if (errno == EAGAIN || errno == ENOBUFS || errno == EINTR) {
+                        pollfd writable{m_udp, POLLOUT, 0};
+                        ::poll(&writable, 1, 5);
+                    } else {
+                        break;
+                    }
+                }
+                if (sent) {
+                    ++m_sent;
+                } else {
+                    ++m_sendFailures;
+                    if (m_options.verbose)
+                        m_err << "devsim: discovery send to "
+                              << common::formatDotted(action.to.address)
+                              << " failed: " << std::strerror(errno) << '\n';
+                }
+                break;
+            }
+        }
+    }
+    return added;
+}
+
+void OnvifRuntime::discoveryLoop() {
+    std::vector<char> buffer(65536);
+    std::vector<OnvifAction> actions;
+    while (!m_stopping) {
+        int timeout = 1000;
+        {
+            std::lock_guard lock(m_mutex);
+            if (const auto deadline = m_simulator.nextDeadline()) {
+                const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+                    *deadline - std::chrono::steady_clock::now());
+                timeout = static_cast<int>(std::clamp<long long>(wait.count(), 0, 1000));
+            }
+        }
+        pollfd fds[2] = {{m_udp, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        ::poll(fds, 2, timeout);
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read(m_wake, &count, sizeof count);
+        }
+        for (int taken = 0; taken < 1024; ++taken) {
+            sockaddr_in source{};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+            iovec data{buffer.data(), buffer.size()};
+            msghdr message{};
+            message.msg_name = &source;
+            message.msg_namelen = sizeof source;
+            message.msg_iov = &data;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t length = ::recvmsg(m_udp, &message, MSG_DONTWAIT);
+            if (length < 0) break;
+            common::Ipv4 destination{0, 0, 0, 0};
+            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                    in_pktinfo info{};
+                    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                    destination = fromInAddr(info.ipi_addr);
+                }
+            const common::net::Endpoint from{fromInAddr(source.sin_addr), ntohs(source.sin_port)};
+            std::lock_guard lock(m_mutex);
+            const auto before = m_simulator.stats().probes;
+            m_simulator.onDiscoveryDatagram(
+                std::string_view(buffer.data(), static_cast<std::size_t>(length)), from,
+                destination, std::chrono::steady_clock::now());
+            if (m_options.verbose && m_simulator.stats().probes != before)
+                m_err << "devsim: probe from " << common::formatDotted(from.address) << ':'
+                      << from.port << " to " << common::formatDotted(destination) << '\n';
+        }
+        actions.clear();
+        std::vector<int> ports;
+        {
+            std::lock_guard lock(m_mutex);
+            m_simulator.collectDue(std::chrono::steady_clock::now(), actions);
+            bool booted = false;
+            for (const auto& a : actions) booted |= a.kind == OnvifAction::Kind::AddAddress;
+            if (booted) ports = m_simulator.httpPorts();
+        }
+        for (const int port : ports) ensureServer(port);
+        perform(actions);
+    }
+}
+
+void OnvifRuntime::stop() {
+    if (m_stopping.exchange(true)) return;
+    { std::lock_guard lock(m_silenceMutex); }
+    m_silence.notify_all();
+    if (m_started) {
+        wake();
+        if (m_discovery.joinable()) m_discovery.join();
+    }
+    for (auto& [port, server] : m_servers) server->stop();
+    for (std::thread& t : m_serverThreads)
+        if (t.joinable()) t.join();
+    m_servers.clear();
+    m_addresses.removeAll();
+    if (m_udp >= 0) ::close(m_udp);
+    if (m_wake >= 0) ::close(m_wake);
+    m_udp = m_wake = -1;
+}
+
+std::string OnvifRuntime::summary() {
+    std::lock_guard lock(m_mutex);
+    const OnvifStats& s = m_simulator.stats();
+    return "ONVIF probes " + std::to_string(s.probes) + " (ignored " + std::to_string(s.malformed) +
+           "), probe matches " + std::to_string(s.probeMatches) + ", requests " +
+           std::to_string(s.requests) + ", reboots " + std::to_string(s.reboots) +
+           ", discovery datagrams sent " + std::to_string(m_sent.load()) + " (failed " +
+           std::to_string(m_sendFailures.load()) + ")";
+}
+
+}  // namespace devsim::onvif

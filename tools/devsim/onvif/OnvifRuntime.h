@@ -1,0 +1,82 @@
+#pragma once
+// Runs an OnvifSimulator on real sockets.
+//
+// One UDP socket on 3702 for every device: it joins 239.255.255.250 on the
+// named interface, learns each datagram's destination (IP_PKTINFO) and sends
+// each device's answers from that device's own address. One HTTP server per
+// port in use, bound to the wildcard address, routes each request by the
+// local address the client connected to. So a thousand devices cost two
+// sockets and a few threads, not a thousand of each.
+//
+// The simulator is only touched under one lock, from the discovery thread
+// and from the HTTP servers' worker threads.
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tools/devsim/onvif/InterfaceAddresses.h"
+#include "tools/devsim/onvif/OnvifSimulator.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace devsim::onvif {
+
+struct OnvifRuntimeOptions {
+    std::string interfaceName;  ///< empty: addresses are neither added nor removed
+    std::string logPath;        ///< JSON line per write operation; empty: none
+    bool verbose = false;
+    int socketBufferBytes = 8 * 1024 * 1024;
+    int httpThreads = 16;  ///< workers per HTTP port
+};
+
+class OnvifRuntime {
+public:
+    OnvifRuntime(OnvifSimulator& simulator, OnvifRuntimeOptions options, std::ostream& err);
+    ~OnvifRuntime();
+    OnvifRuntime(const OnvifRuntime&) = delete;
+    OnvifRuntime& operator=(const OnvifRuntime&) = delete;
+
+    /// Adds the addresses, opens the sockets and servers and starts the
+    /// threads; false with the reason on err.
+    bool start();
+    /// Stops everything and removes the addresses it added. Idempotent.
+    void stop();
+    /// One line of figures for the closing report.
+    std::string summary();
+
+private:
+    void discoveryLoop();
+    /// Carries out the actions; false if an address could not be added.
+    bool perform(std::vector<OnvifAction>& actions);
+    bool ensureServer(int port);
+    void wake();
+
+    OnvifSimulator& m_simulator;
+    OnvifRuntimeOptions m_options;
+    std::ostream& m_err;
+    std::mutex m_mutex;  ///< guards m_simulator and m_log
+    std::ofstream m_log;
+    InterfaceAddresses m_addresses;
+    int m_udp = -1;
+    int m_wake = -1;
+    std::atomic<bool> m_stopping{false};
+    std::condition_variable m_silence;  ///< silent handlers wait here until stop
+    std::mutex m_silenceMutex;
+    std::map<int, std::unique_ptr<httplib::Server>> m_servers;
+    std::vector<std::thread> m_serverThreads;
+    std::thread m_discovery;
+    std::atomic<std::uint64_t> m_sent{0};
+    std::atomic<std::uint64_t> m_sendFailures{0};
+    bool m_started = false;
+};
+
+}  // namespace devsim::onvif
