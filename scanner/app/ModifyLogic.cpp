@@ -145,8 +145,8 @@ void fillCommonGroups(const ModifyValues& values, net::DeviceEntry& entry, ScanC
 
 }  // namespace
 
-void buildFirstFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry,
-                          ScanCommand& command, const ForcedGroups& forced) {
+void buildFirstFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry, ScanCommand& command,
+                          const ForcedGroups& forced) {
     if (values.ip != entry.ip) {
         command.setAddressFlag(protocol::command::kChangeFlag);
         entry.ip = values.ip;
