@@ -1,0 +1,58 @@
+#pragma once
+// `kovra search` and `kovra setup`: the finder for scripts and for machines
+// without a display. Links only the core; drives the same library interface
+// as the dialogs and prints the dialogs' own texts.
+
+#include <chrono>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "common/ManualDispatcher.h"
+#include "finder/binding/SearchLibrary.h"
+#include "finder/setup/Codeset.h"
+
+namespace finder::app::cli {
+
+enum ExitCode : int { kDone = 0, kRefused = 1, kUsage = 2 };
+
+struct CliEnvironment {
+    /// Completions are posted to dispatcher; the command pumps it while it waits.
+    binding::SearchLibrary& library;
+    common::ManualDispatcher& dispatcher;
+    std::ostream& out;
+    std::ostream& err;
+    std::istream& in;  ///< for --password-file -
+    setup::Codeset userCodeset = setup::Codeset::current();
+    /// Added to the request's duration before the command gives up on a library
+    /// that never completes.
+    std::chrono::milliseconds grace{15000};
+};
+
+/// True when argv names a command (search, setup, --help, --version) rather than the dialog.
+bool isCommandLine(int argc, const char* const* argv);
+
+/// Runs `kovra search|setup ...`; returns the process exit code.
+int runCommandLine(int argc, const char* const* argv, CliEnvironment& environment);
+
+// The commands, one file each; arguments already checked by runCommandLine.
+struct SearchArguments {
+    int duration = binding::kSearchDuration;
+    bool json = false;
+    bool csv = false;
+    std::string user;
+    std::string passwordFile;
+};
+int runSearch(const SearchArguments& args, CliEnvironment& env);
+
+struct SetupArguments {
+    std::string mac;
+    std::string user;
+    std::string passwordFile;
+    std::optional<std::string> name, location, httpPort, rtspPort;
+    std::optional<std::string> ip, mask, gateway, dns1, dns2;
+    int duration = binding::kSetupDuration;
+};
+int runSetup(const SetupArguments& args, CliEnvironment& env);
+
+}  // namespace finder::app::cli

@@ -1,0 +1,133 @@
+#include "finder/app/cli/Output.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "common/text/Utf8.h"
+#include "finder/model/ColumnTexts.h"
+
+namespace finder::app::cli {
+
+namespace {
+
+// Name and location exactly as the list shows them.
+std::string name(const kovra::RecordFields& r) {
+    return model::deviceNameText(r);
+}
+std::string location(const kovra::RecordFields& r) {
+    return model::deviceLocationText(r);
+}
+std::string eightBit(std::span<const std::uint8_t> field) {
+    return model::eightBitText(kovra::fieldText(field));
+}
+
+std::string csvCell(const std::string& text) {
+    const std::string safe = escapeControls(text);
+    if (safe.find_first_of(",\"") == std::string::npos) return safe;
+    std::string quoted = "\"";
+    for (char c : safe) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+/// Columns a text takes on a terminal: East Asian wide characters take two.
+std::size_t width(const std::string& utf8) {
+    std::size_t columns = 0;
+    for (char32_t c : common::text::decodeUtf8(utf8)) {
+        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                          (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+        columns += wide ? 2 : 1;
+    }
+    return columns;
+}
+
+}  // namespace
+
+std::string escapeControls(const std::string& utf8) {
+    std::string out;
+    for (unsigned char c : utf8) {
+        if (c < 0x20 || c == 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
+            out += buffer;
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string formatJson(const std::vector<kovra::RecordFields>& records) {
+    auto array = nlohmann::ordered_json::array();
+    for (const auto& r : records) {
+        nlohmann::ordered_json device;
+        device["name"] = name(r);
+        device["location"] = location(r);
+        device["ip"] = common::formatDotted(r.ip);
+        device["mac"] = common::formatMacColon(r.mac);
+        device["mask"] = common::formatDotted(r.subnetMask);
+        device["gateway"] = common::formatDotted(r.gateway);
+        device["dns"] = {common::formatDotted(r.dns1), common::formatDotted(r.dns2)};
+        device["http_port"] = r.httpPort;
+        device["rtsp_port"] = r.rtspPort;
+        device["firmware"] = eightBit(r.firmwareVersion);
+        device["model"] = eightBit(r.model);
+        array.push_back(std::move(device));
+    }
+    return array.dump(2) + "\n";
+}
+
+std::string formatCsv(const std::vector<kovra::RecordFields>& records) {
+    std::string out =
+        "name,location,ip,mac,mask,gateway,dns,http_port,rtsp_port,firmware,model\r\n";
+    for (const auto& r : records) {
+        const std::string cells[] = {
+            csvCell(name(r)),
+            csvCell(location(r)),
+            common::formatDotted(r.ip),
+            common::formatMacColon(r.mac),
+            common::formatDotted(r.subnetMask),
+            common::formatDotted(r.gateway),
+            common::formatDotted(r.dns1) + " " + common::formatDotted(r.dns2),
+            std::to_string(r.httpPort),
+            std::to_string(r.rtspPort),
+            csvCell(eightBit(r.firmwareVersion)),
+            csvCell(eightBit(r.model))};
+        for (std::size_t i = 0; i < std::size(cells); ++i) out += (i ? "," : "") + cells[i];
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string formatTable(const std::vector<kovra::RecordFields>& records) {
+    std::vector<std::array<std::string, 5>> rows;
+    rows.push_back({"Device Name", "Device Location", "IP Address", "MAC Address", "F/W Version"});
+    for (const auto& r : records) {
+        auto texts = model::rowTexts(r);
+        for (auto& t : texts) t = escapeControls(t);
+        rows.push_back(texts);
+    }
+    std::array<std::size_t, 5> widths{};
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < 5; ++c) widths[c] = std::max(widths[c], width(row[c]));
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < 5; ++c) {
+            line += row[c];
+            if (c < 4) line += std::string(widths[c] - width(row[c]) + 2, ' ');
+        }
+        out += line + '\n';
+    }
+    out += std::to_string(records.size()) + (records.size() == 1 ? " device\n" : " devices\n");
+    return out;
+}
+
+}  // namespace finder::app::cli

@@ -1,0 +1,80 @@
+#include "finder/app/cli/Waiting.h"
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "finder/app/MainTexts.h"
+#include "finder/model/DeviceList.h"
+
+namespace finder::app::cli {
+
+using Clock = std::chrono::steady_clock;
+
+bool pumpUntil(CliEnvironment& env, const bool& done, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    env.dispatcher.runPending();
+    while (!done) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= std::chrono::milliseconds::zero()) return false;
+        env.dispatcher.waitForWork(std::min(left, std::chrono::milliseconds(200)));
+        env.dispatcher.runPending();
+    }
+    return true;
+}
+
+std::optional<std::string> readPassword(const std::string& path, CliEnvironment& env) {
+    std::string line;
+    if (path == "-") {
+        if (!std::getline(env.in, line) && line.empty() && !env.in.eof()) {
+            env.err << "kovra: could not read the password from standard input.\n";
+            return std::nullopt;
+        }
+    } else {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            env.err << "kovra: --password-file: cannot open '" << path << "'.\n";
+            return std::nullopt;
+        }
+        std::getline(file, line);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+void offerCredentials(const std::string& user, const std::string& password, CliEnvironment& env) {
+    if (user.empty()) return;
+    if (!env.library.setCredentials(user, password))
+        env.err << "kovra: this search library takes no credentials; devices show only what "
+                   "they show without a login.\n";
+}
+
+std::optional<std::vector<kovra::RecordFields>> searchOnce(int duration, CliEnvironment& env) {
+    bool done = false;
+    binding::SearchResults results;
+    binding::RequesterToken token;
+    env.library.setDuration(duration);
+    if (env.library.search(token, [&](binding::SearchResults r) {
+            results = r;
+            done = true;
+        }) != KOVRA_SEARCH_STARTED) {
+        env.err << texts::kSearchNotStarted << '\n';
+        return std::nullopt;
+    }
+    const auto limit = std::chrono::milliseconds(duration) + env.grace;
+    if (!pumpUntil(env, done, limit)) {
+        env.err << "kovra: the search library did not finish the search within "
+                << limit.count() / 1000.0 << " s.\n";
+        return std::nullopt;
+    }
+    // The list's first order: model ascending.
+    model::DeviceList list;
+    if (list.rebuild(results.records, results.count, model::SortState{}) !=
+        model::RebuildResult::Ok)
+        env.err << "kovra: the search library returned an unusable result array; "
+                   "treating it as empty.\n";
+    return list.entries();
+}
+
+}  // namespace finder::app::cli

@@ -1,0 +1,26 @@
+#pragma once
+// Shared by the commands: waiting for a completion, and reading the password.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "finder/app/cli/CommandLine.h"
+
+namespace finder::app::cli {
+
+/// Runs posted completions until done is set or limit has passed; true when done.
+bool pumpUntil(CliEnvironment& env, const bool& done, std::chrono::milliseconds limit);
+
+/// The first line of path ("-": standard input), without its line end;
+/// nullopt when it cannot be read (the reason goes to env.err, never the content).
+std::optional<std::string> readPassword(const std::string& path, CliEnvironment& env);
+
+/// Hands the credentials to the library, or says on standard error that it cannot take them.
+void offerCredentials(const std::string& user, const std::string& password, CliEnvironment& env);
+
+/// Runs one search with the given duration; the records in list order
+/// (model ascending), or nullopt after printing why not.
+std::optional<std::vector<kovra::RecordFields>> searchOnce(int duration, CliEnvironment& env);
+
+}  // namespace finder::app::cli

@@ -1,0 +1,104 @@
+#include "finder/app/qt/FinderApp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "common/qt/QtDispatcher.h"
+#include "finder/app/MainTexts.h"
+#include "finder/app/StartupOptions.h"
+#include "finder/app/qt/DesktopPrompts.h"
+#include "finder/app/qt/MainDialog.h"
+#include "finder/app/qt/Registration.h"
+#include "finder/app/qt/SingleInstance.h"
+#include "finder/binding/ExportsBinding.h"
+#include "finder/binding/LinkedExports.h"
+#include "finder/setup/qt/FinderFonts.h"
+
+namespace finder::app::qt {
+
+namespace {
+
+constexpr int kUsage = 2;
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    std::vector<std::string> out;
+    for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
+    return out;
+}
+
+/// Register, unregister and the server start need no window and no display.
+int runWithoutWindow(int& argc, char** argv, StartupAction action) {
+    QCoreApplication application(argc, argv);
+    Registration registration;
+    switch (action) {
+        case StartupAction::Register:
+            if (registration.registerEntries()) return 0;
+            std::cerr << "kovra: could not write the registration entries.\n";
+            return 1;
+        case StartupAction::Unregister:
+            if (registration.unregisterEntries()) return 0;
+            std::cerr << "kovra: could not remove the registration entries.\n";
+            return 1;
+        default:
+            // Started by another program to serve it: stay up without a window
+            // until stopped (SIGTERM or SIGINT end the process).
+            return application.exec();
+    }
+}
+
+}  // namespace
+
+int runFinder(int& argc, char** argv, const StartupHooks& hooks) {
+    const StartupOptions options = parseStartupOptions(arguments(argc, argv));
+    if (options.action != StartupAction::Dialog)
+        return runWithoutWindow(argc, argv, options.action);
+
+    // Without a display Qt would abort with its own fatal message; say what to do instead.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM")) {
+        std::cerr << "kovra: no display to open the dialog on; use 'kovra search' or 'kovra "
+                     "setup' (see 'kovra --help').\n";
+        return kUsage;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kovra"));
+    // Qt has taken its own options (-platform, ...); anything left is not ours.
+    const StartupOptions leftover = parseStartupOptions(arguments(argc, argv));
+    if (!leftover.unknown.empty()) {
+        std::cerr << "kovra: unknown argument '" << leftover.unknown.front()
+                  << "' (see 'kovra --help')\n";
+        return kUsage;
+    }
+
+    DesktopPrompts prompts;
+    return runFinderWindow(hooks, prompts);
+}
+
+int runFinderWindow(const StartupHooks& hooks, finder::qt::FinderPrompts& prompts) {
+    SingleInstance instance(hooks.instanceName.isEmpty() ? SingleInstance::defaultName()
+                                                         : hooks.instanceName);
+    if (!instance.claim()) return 0;  // the running copy has been asked to come forward
+
+    if (!hooks.startSockets()) {
+        prompts.message(nullptr, QString::fromUtf8(texts::kSocketLayerFailed), QString());
+        return 1;
+    }
+
+    finder::qt::installFontSubstitutes();
+    QObject dispatchContext;
+    common::qt::QtDispatcher dispatcher(dispatchContext);
+    binding::LinkedExports exports;
+    binding::ExportsBinding library(exports, dispatcher);
+    MainDialog dialog(library, prompts);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &dialog,
+                     [&dialog] { raiseWithModal(&dialog); });
+    dialog.show();
+    dialog.exec();
+    return 0;
+}
+
+}  // namespace finder::app::qt

@@ -1,0 +1,13 @@
+#pragma once
+// What the Setup dialog tells its owner when it closes: the main dialog then
+// searches again, so the list shows the devices as they now are.
+
+namespace finder {
+
+class CStatusCallBack2 {
+public:
+    virtual ~CStatusCallBack2() = default;
+    virtual void StatusCallBack() {}
+};
+
+}  // namespace finder

@@ -1,0 +1,83 @@
+#pragma once
+// WS-Discovery as the search uses it: the Probe we send, and the ProbeMatches
+// and Hello messages devices send, read into what a device record needs.
+//
+// Malformed input never throws: a message that is not a well-formed SOAP
+// envelope gives no matches, and a ProbeMatch without a usable XAddr (plain
+// http or https to an IPv4 address) is dropped.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/Octets.h"
+
+namespace searchlib {
+
+/// A device service address that we can reach and put in a record.
+struct ServiceUrl {
+    std::string scheme;  ///< "http" or "https"
+    common::Ipv4 host{};
+    std::uint16_t port = 0;  ///< explicit or the scheme's default
+    std::string path;        ///< from the first '/', "/" when absent
+    std::string text;        ///< the URL as received
+
+    /// The same URL aimed at another address (a device that moved).
+    std::string withHost(const common::Ipv4& address) const;
+};
+
+/// http or https with an IPv4 literal host; anything else (IPv6, names, other
+/// schemes, bad ports) gives nothing.
+std::optional<ServiceUrl> parseServiceUrl(std::string_view text);
+
+enum class ProbeType { Device, NetworkVideoTransmitter };
+
+/// One Probe for one type: a Probe that lists two types matches only devices
+/// that advertise both, so each type goes out on its own.
+std::string buildProbe(ProbeType type, std::string_view messageId);
+
+/// One scope as a device lists it; configurable is known only from GetScopes.
+struct Scope {
+    std::string uri;
+    bool configurable = false;
+};
+
+/// What the onvif:// scopes say about a device, percent-decoded.
+struct ScopeFields {
+    std::string name;
+    std::string location;  ///< the path after /location/
+    std::string hardware;
+    std::optional<common::Mac> mac;
+};
+
+/// Reads the name, location, hardware and MacAddress scopes. When a kind
+/// appears more than once, a Configurable one wins (that is the one setup
+/// writes), else the first listed.
+ScopeFields readScopes(const std::vector<Scope>& scopes);
+
+/// Decodes %XX escapes into bytes; a malformed escape is kept as written.
+/// Control characters (NUL included) are dropped, as they cannot stand in a
+/// record's text.
+std::string percentDecode(std::string_view text);
+/// Escapes everything but unreserved characters and '/', so that a name with
+/// blanks or non-ASCII letters fits in one scope URI.
+std::string percentEncode(std::string_view text, bool keepSlash);
+
+/// Builds the name or location scope URI for a value.
+std::string nameScope(std::string_view name);
+std::string locationScope(std::string_view location);
+/// Whether a scope URI is a name or a location scope (those that setup replaces).
+bool isNameOrLocationScope(std::string_view uri);
+
+struct DiscoveryMatch {
+    std::string endpoint;            ///< EndpointReference address, may be empty
+    std::vector<ServiceUrl> xaddrs;  ///< usable ones, in the order listed
+    std::vector<Scope> scopes;
+    ScopeFields fields;
+};
+
+/// The matches in a ProbeMatches or Hello message; empty for anything else.
+std::vector<DiscoveryMatch> parseDiscoveryMessage(std::string_view bytes);
+
+}  // namespace searchlib
