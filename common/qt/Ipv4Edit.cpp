@@ -151,7 +151,10 @@ void Ipv4Edit::updateBackground() {
 
 void Ipv4Edit::layoutParts() {
     const QRect inner = contentsRect();
-    const int dotWidth = fontMetrics().horizontalAdvance(QLatin1Char('.')) + 2;
+    // The dots take no more than their own advance, so that three digits fit
+    // a part with the part's inner margin to spare: wider dots squeezed "255"
+    // until it overflowed its part and touched the next dot.
+    const int dotWidth = fontMetrics().horizontalAdvance(QLatin1Char('.'));
     const int partWidth = (inner.width() - 3 * dotWidth) / 4;
     const int slack = inner.width() - 4 * partWidth - 3 * dotWidth;
     int x = inner.left() + slack / 2;

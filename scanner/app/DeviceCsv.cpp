@@ -4,10 +4,9 @@
 
 #include "common/text/Utf8.h"
 #include "scanner/app/AddressConflicts.h"
+#include "scanner/app/TextOutput.h"
 
 namespace scanner::app {
-
-using common::text::latin1ToUtf8;
 
 namespace {
 
@@ -43,7 +42,7 @@ std::string formatDeviceCsv(const std::vector<net::DeviceEntry>& entries) {
         }
         out << protocol::familyNumber(e.family) << ',' << common::formatMacColon(e.mac) << ','
             << common::formatDotted(e.ip) << ',' << common::formatDotted(e.mask) << ','
-            << common::formatDotted(e.gateway) << ',' << csvField(latin1ToUtf8(e.nameText())) << ','
+            << common::formatDotted(e.gateway) << ',' << csvField(displayName(e.nameText())) << ','
             << e.httpPort << ',' << dns << ',' << ipModeText(e) << ',' << csvField(e.interfaceName)
             << ',' << others << "\r\n";
     }

@@ -124,6 +124,7 @@ void MainPresenter::onListClick(std::optional<std::string> clickedNumberText) {
 void MainPresenter::fillFields(const net::DeviceEntry& entry) {
     const std::string name = entry.nameText().substr(0, kMaxNameLength);
     m_httpPort = entry.httpPort;
+    m_shownFamily = entry.family;
     const std::string mac = common::formatMacColon(entry.mac);
     m_view.setAddress(Control::Gateway, entry.gateway);
     m_view.setAddress(Control::IpAddress, entry.ip);
@@ -183,8 +184,17 @@ void MainPresenter::onDoubleClick() {
 std::optional<std::pair<std::string, int>> MainPresenter::readNameAndPort() {
     const UiTexts& texts = uiTexts();
     std::string name = m_view.text(Control::DeviceName);
+    // Characters beyond 8-bit text would reach the device as '?'.
+    if (!m_view.holdsEightBitText(Control::DeviceName)) {
+        m_view.showValidationError(Control::DeviceName, texts.nameNotEightBit);
+        return std::nullopt;
+    }
     if (name.size() > kMaxNameLength) {
         m_view.showValidationError(Control::DeviceName, texts.nameTooLong);
+        return std::nullopt;
+    }
+    if (nameProblem(name)) {
+        m_view.showValidationError(Control::DeviceName, texts.nameControlCharacter);
         return std::nullopt;
     }
     const auto port = parseInteger(m_view.text(Control::HttpPort));
@@ -221,6 +231,16 @@ void MainPresenter::onModify() {
 
     // A network or broadcast address is never sent; the user sees nothing.
     if (hasUnusableLastOctet(values.ip)) return;
+    // Other settings that would cut the device off are refused with a reason.
+    // Only what the user changed is judged.
+    if (const auto shown = m_table.selected()) {
+        if (const auto problem = cutOffProblem(values, *shown)) {
+            m_view.showValidationError(
+                problem->field == CutOff::Field::Mask ? Control::SubnetMask : Control::IpAddress,
+                texts.addressCutOff + problem->reason + ".");
+            return;
+        }
+    }
     if (needsGatewayQuestion(values) &&
         !m_view.askOkCancel(texts.gatewayQuestion, texts.gatewayCaption))
         return;
@@ -239,15 +259,26 @@ void MainPresenter::onModify() {
     // thread must never wait on a send, and no message box opens under it.
     bool changed = false;
     int interfaceIndex = 0;
+    bool otherDevice = false;
     protocol::Family family = protocol::Family::First;
     protocol::ScanCommand command;
     const bool selected = m_table.updateSelected([&](net::DeviceEntry& entry) {
+        // A device of the other family with the same MAC address answered
+        // since the click and took the entry over: not the device shown.
+        if (m_shownFamily && entry.family != *m_shownFamily) {
+            otherDevice = true;
+            return;
+        }
         if (!settingsChanged(values, entry)) return;
         changed = true;
         interfaceIndex = entry.interfaceIndex;
         family = buildModify(values, entry, command);
     });
     if (!selected) return;
+    if (otherDevice) {
+        m_view.showMessage(texts.deviceChanged, texts.appName);
+        return;
+    }
 
     bool sent = true;
     if (changed) {

@@ -60,6 +60,9 @@ private:
     /// The port as the fields last showed it for the selected device; an empty
     /// port field counts as this value being 0.
     int m_httpPort = 0;
+    /// The family of the device whose values the fields show: Modify must not
+    /// change another device that answers with the same MAC address.
+    std::optional<protocol::Family> m_shownFamily;
 };
 
 }  // namespace scanner::app

@@ -51,6 +51,10 @@ public:
     /// name, MAC and port fields.
     virtual void setText(Control control, const std::string& text) = 0;
     virtual std::string text(Control control) const = 0;
+    /// Whether every character in a field fits the 8-bit text that text()
+    /// returns (and that devices keep); text() cannot tell, as characters it
+    /// cannot carry come back changed.
+    virtual bool holdsEightBitText(Control field) const = 0;
 
     /// The IPv4-address fields: set all four parts, blank them, or read them
     /// (a blank part reads as 0).

@@ -1,5 +1,6 @@
 #include "scanner/app/ModifyLogic.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace scanner::app {
@@ -35,13 +36,84 @@ bool needsGatewayQuestion(const ModifyValues& values) {
            !gatewayInSubnet(values.ip, values.mask, values.gateway);
 }
 
+namespace {
+
+std::uint32_t asNumber(const common::Ipv4& a) {
+    return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) |
+           std::uint32_t{a[3]};
+}
+
+bool contiguous(std::uint32_t mask) {
+    // Ones from the top, then zeros: the inverted mask plus one is a power of two.
+    const std::uint32_t hostBits = ~mask;
+    return (hostBits & (hostBits + 1)) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> addressCutOffReason(const common::Ipv4& ip, const common::Ipv4& mask) {
+    const std::string text = common::formatDotted(ip);
+    if (ip[0] == 0)
+        return text + " is not a host address (addresses starting with 0 mean \"this network\")";
+    if (ip[0] == 127) return text + " is a loopback address: the device would only talk to itself";
+    if (ip[0] >= 224 && ip[0] <= 239) return text + " is a multicast address, not a host address";
+    if (ip == common::Ipv4{255, 255, 255, 255})
+        return text + " is the broadcast address, not a host address";
+    const std::uint32_t m = asNumber(mask);
+    // Only a mask with two or more host bits has network and broadcast
+    // addresses of its own.
+    if (contiguous(m) && (~m) > 2) {
+        const std::uint32_t host = asNumber(ip) & ~m;
+        if (host == 0)
+            return text + " is the network address of its subnet under mask " +
+                   common::formatDotted(mask);
+        if (host == ~m)
+            return text + " is the broadcast address of its subnet under mask " +
+                   common::formatDotted(mask);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> maskCutOffReason(const common::Ipv4& mask) {
+    const std::string text = common::formatDotted(mask);
+    if (mask == common::Ipv4{}) return "mask " + text + " leaves the device no network of its own";
+    if (!contiguous(asNumber(mask)))
+        return "mask " + text +
+               " is not a subnet mask (its ones must come first, as in 255.255.255.0)";
+    return std::nullopt;
+}
+
+std::optional<CutOff> cutOffProblem(const ModifyValues& values, const net::DeviceEntry& entry) {
+    const bool maskChanges = values.mask != entry.mask;
+    if (maskChanges)
+        if (auto reason = maskCutOffReason(values.mask))
+            return CutOff{CutOff::Field::Mask, *reason};
+    if (values.ip != entry.ip || maskChanges)
+        if (auto reason = addressCutOffReason(values.ip, values.mask))
+            return CutOff{CutOff::Field::Ip, *reason};
+    return std::nullopt;
+}
+
+std::optional<std::string> nameProblem(const std::string& name) {
+    for (unsigned char c : name) {
+        // C0 controls, DEL, and the C1 controls of 8-bit text (0x9B starts a
+        // terminal escape sequence as surely as ESC does).
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))
+            return "the name holds a control character (such as a tab, a line break or an "
+                   "escape); use letters, digits, blanks and punctuation";
+    }
+    return std::nullopt;
+}
+
 bool sameName(const std::string& edited, const net::DeviceEntry& entry) {
     const std::size_t a = strnlen(edited.c_str(), kMaxNameLength);
     const std::size_t b = strnlen(entry.name.data(), kMaxNameLength);
     return a == b && std::memcmp(edited.data(), entry.name.data(), a) == 0;
 }
 
-bool settingsChanged(const ModifyValues& values, const net::DeviceEntry& entry) {
+bool settingsChanged(const ModifyValues& values, const net::DeviceEntry& entry,
+                     const ForcedGroups& forced) {
+    if (forced.port || forced.dns || forced.ipMode) return true;
     return values.ip != entry.ip || values.gateway != entry.gateway ||
            !sameName(values.name, entry) || values.mask != entry.mask ||
            values.dns1 != entry.dns1 || values.dns2 != entry.dns2 ||
@@ -52,7 +124,7 @@ namespace {
 
 /// The groups both families share after the address group: gateway, name, port.
 void fillCommonGroups(const ModifyValues& values, net::DeviceEntry& entry, ScanCommand& command,
-                      bool gatewayTag) {
+                      bool gatewayTag, const ForcedGroups& forced) {
     if (values.gateway != entry.gateway) {
         entry.gateway = values.gateway;
         command.setGateway(values.gateway, gatewayTag);
@@ -63,7 +135,7 @@ void fillCommonGroups(const ModifyValues& values, net::DeviceEntry& entry, ScanC
     } else {
         command.clearNameFlag();
     }
-    if (values.httpPort != entry.httpPort) {
+    if (values.httpPort != entry.httpPort || forced.port) {
         entry.httpPort = values.httpPort;
         command.setPort(values.httpPort);
     } else {
@@ -73,8 +145,8 @@ void fillCommonGroups(const ModifyValues& values, net::DeviceEntry& entry, ScanC
 
 }  // namespace
 
-void buildFirstFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry,
-                          ScanCommand& command) {
+void buildFirstFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry, ScanCommand& command,
+                          const ForcedGroups& forced) {
     if (values.ip != entry.ip) {
         command.setAddressFlag(protocol::command::kChangeFlag);
         entry.ip = values.ip;
@@ -85,34 +157,34 @@ void buildFirstFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry,
     }
     command.setInterfaceTag();
     command.setAddresses(entry.ip, entry.mac, entry.mask);
-    fillCommonGroups(values, entry, command, true);
-    if (values.dns1 != entry.dns1 || values.dns2 != entry.dns2) {
+    fillCommonGroups(values, entry, command, true, forced);
+    if (values.dns1 != entry.dns1 || values.dns2 != entry.dns2 || forced.dns) {
         entry.dns1 = values.dns1;
         entry.dns2 = values.dns2;
         command.setDns(values.dns1, values.dns2);
     }
-    if (values.dhcp != entry.dhcpOn) command.setIpModeChange(values.dhcp);
+    if (values.dhcp != entry.dhcpOn || forced.ipMode) command.setIpModeChange(values.dhcp);
     command.setMagic(protocol::Family::First);
 }
 
 void buildSecondFamilyEdit(const ModifyValues& values, net::DeviceEntry& entry,
-                           ScanCommand& command) {
+                           ScanCommand& command, const ForcedGroups& forced) {
     command.setAddressFlag(protocol::command::kChangeFlag);
     entry.ip = values.ip;
     entry.mask = values.mask;
     command.setAddresses(entry.ip, entry.mac, entry.mask);
-    fillCommonGroups(values, entry, command, false);
+    fillCommonGroups(values, entry, command, false, forced);
     command.setSecondFamilyIpMode(values.dhcp);
     command.setMagic(protocol::Family::Second);
 }
 
 protocol::Family buildModify(const ModifyValues& values, net::DeviceEntry& entry,
-                             ScanCommand& command) {
+                             ScanCommand& command, const ForcedGroups& forced) {
     if (entry.family == protocol::Family::Second) {
-        buildSecondFamilyEdit(values, entry, command);
+        buildSecondFamilyEdit(values, entry, command, forced);
         return protocol::Family::Second;
     }
-    buildFirstFamilyEdit(values, entry, command);
+    buildFirstFamilyEdit(values, entry, command, forced);
     return protocol::Family::First;
 }
 

@@ -46,6 +46,21 @@ struct UiTexts {
     // Field validation.
     std::string portRange = "Enter an integer between 0 and 65535.";
     std::string nameTooLong = "Enter no more than 18 characters.";
+    std::string nameNotEightBit =
+        "The device name can only hold Western European (Latin-1) letters. Replace the other "
+        "characters before pressing Modify.";
+    std::string nameControlCharacter =
+        "The device name cannot hold control characters such as tabs or line breaks.";
+    std::string addressCutOff = "The device would no longer be reachable: ";
+    std::string deviceChanged =
+        "The device listed under this MAC address has changed since you clicked it (another "
+        "device answers with the same MAC address on the other port). Click the device again "
+        "before pressing Modify.";
+
+    // Set-up.
+    std::string portInUse =
+        "UDP port 4022 or 4000 is already in use, probably by another device-search tool (or "
+        "a second brevik). Close it and start brevik again.";
 
     // Start-up and messages.
     std::string appName = "Brevik";
@@ -62,6 +77,10 @@ struct UiTexts {
 
 /// The one table of texts.
 const UiTexts& uiTexts();
+
+/// The engine's set-up message, followed by what to do when it says that a
+/// listening port is taken.
+std::string withPortInUseAdvice(const std::string& engineMessage);
 
 /// The five help lines, each followed by one empty line, the last one
 /// without a trailing line break.

@@ -29,6 +29,11 @@ void DeviceTable::setRowsListener(Listener listener) {
     m_listener = std::move(listener);
 }
 
+void DeviceTable::setReplyObserver(
+    std::function<void(const protocol::DeviceReply&, HeardOn)> observer) {
+    m_replyObserver = std::move(observer);
+}
+
 bool DeviceTable::apply(const DeviceReply& reply, HeardOn heardOn) {
     bool changed = false;
     {
@@ -41,6 +46,7 @@ bool DeviceTable::apply(const DeviceReply& reply, HeardOn heardOn) {
             changed = applyFirstStatus(reply, heardOn);
     }
     notify(changed);
+    if (m_replyObserver) m_replyObserver(reply, heardOn);
     return changed;
 }
 
@@ -92,6 +98,7 @@ void DeviceTable::updateFromStatus(DeviceEntry& entry, const DeviceReply& reply)
     entry.mac = reply.mac;
     entry.mask = reply.mask;
     entry.httpPort = reply.httpPort;
+    entry.portPresent = reply.length >= static_cast<int>(protocol::reply::kFirstPortMinLength);
     entry.dnsPresent = reply.dnsPresent;
     if (reply.dnsPresent) {
         entry.dns1 = reply.dns1;
@@ -116,11 +123,11 @@ void DeviceTable::takeInterface(DeviceEntry& entry, HeardOn heardOn) {
 bool DeviceTable::applyFirstStatus(const DeviceReply& reply, HeardOn heardOn) {
     if (m_entries.empty()) {
         DeviceEntry entry;
+        // The very first device of a scan follows the same length rule as
+        // every other: which device happens to answer first must not decide
+        // the port shown, nor what a later check of that port concludes.
         updateFromStatus(entry, reply);
         takeInterface(entry, heardOn);
-        // The very first device of a scan keeps the port its reply wrote, even
-        // when the reply is too short for the port to count.
-        entry.httpPort = reply.httpPortAsWritten;
         entry.sequenceIndex = allocateIndex();
         const EntryRef ref = appendEntry(entry);
         addRow(*ref, reply);

@@ -35,6 +35,9 @@ struct DeviceEntry {
     int sequenceIndex = -1;  ///< the row shows sequenceIndex + 1
     bool dnsPresent = false;
     int httpPort = 0;
+    /// Whether the device told its port: a first-family reply shorter than 60
+    /// bytes does not, and httpPort is then 0.
+    bool portPresent = true;
     common::Ipv4 dns1{};
     common::Ipv4 dns2{};
     bool dhcpOn = false;
@@ -70,6 +73,10 @@ public:
 
     /// Called after a datagram changed the rows, outside the mutex.
     void setRowsListener(Listener listener);
+    /// Called with every accepted reply after it was applied, outside the
+    /// mutex, on the receive thread (for callers that must tell apart two
+    /// devices answering with one MAC address on both ports).
+    void setReplyObserver(std::function<void(const protocol::DeviceReply&, HeardOn)> observer);
 
     // Receive side.
     /// Applies one decoded reply; true when the rows changed. A device keeps
@@ -142,6 +149,7 @@ private:
 
     std::atomic<int> m_busy{0};
     Listener m_listener;
+    std::function<void(const protocol::DeviceReply&, HeardOn)> m_replyObserver;
 };
 
 }  // namespace scanner::net

@@ -65,8 +65,7 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
     app.add_option(
            "--reply-length", sim.firstReplyLength,
            "Length of first-family replies, 50 to 100. Below 70 there is no IP mode, below 69 "
-           "no DNS, below 60 the scanner takes no HTTP port (it does take the port of the "
-           "first device heard after a search, which --list cannot foresee)")
+           "no DNS, below 60 no HTTP port")
         ->check(CLI::Range(50, 100));
     app.add_option("--second-reply-length", sim.secondReplyLength,
                    "Length of second-family replies, 62 to 100")
@@ -74,6 +73,9 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
     app.add_option("--reboot-ms", sim.rebootMs,
                    "How long a device is silent after taking a modify command")
         ->check(CLI::Range(0, 3600000));
+    app.add_flag("--ignore-commands", sim.ignoreCommands,
+                 "Answer probes but take no modify command (a device whose settings cannot be "
+                 "changed)");
     app.add_flag("--unicast-replies", sim.unicastReplies,
                  "Answer to the address that sent the probe instead of broadcasting");
     std::string broadcast = "255.255.255.255";

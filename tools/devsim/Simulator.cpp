@@ -105,7 +105,7 @@ void Simulator::onDatagram(Family family, std::span<const std::uint8_t> bytes, c
         return;
     }
     const auto found = m_byMac.find(command->mac);
-    if (found == m_byMac.end() || rebooting(found->second, now) ||
+    if (m_options.ignoreCommands || found == m_byMac.end() || rebooting(found->second, now) ||
         !scanner::protocol::applyCommand(*command, m_devices[found->second].settings)) {
         ++m_stats.ignored;
         return;

@@ -37,6 +37,9 @@ struct SimulatorOptions {
     std::size_t secondReplyLength = 62;  ///< 62..100
     int rebootMs = 3000;
     bool unicastReplies = false;
+    /// Devices answer probes but take no modify command, as a device with a
+    /// locked configuration or a broken firmware does.
+    bool ignoreCommands = false;
     common::Ipv4 broadcast = common::net::kLimitedBroadcast;
     double garbagePerSecond = 0;  ///< random datagrams, alternately to both ports
     int shortUpdateEveryMs = 0;   ///< first family: a short update round this often; 0 never

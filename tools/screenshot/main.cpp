@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
 
-    const char* names[] = {"Lobby-Cam", "Parking North", "IPCAM-4022", "Warehouse 2",
-                           "Gate",      "NVR-Main",      "Stair B",    "Dock 7"};
+    // Names whose l, 1 and I must be told apart at a glance.
+    const char* names[] = {"Lobby-Cam", "Hall-c143", "IPCAM-4022", "Warehouse 2",
+                           "Gate Il1l", "NVR-Main",  "Stair B",    "Caf\xe9 Dock 7"};
     for (std::uint8_t i = 0; i < 24; ++i) {
         const auto n = static_cast<std::uint8_t>(10 + i * 7);
         DeviceSettings settings;

@@ -12,7 +12,9 @@
 
 namespace scanner::app::cli {
 
-enum ExitCode : int { kDone = 0, kRefused = 1, kUsage = 2 };
+/// 3: the command went out and the device came back, but it does not report
+/// some of what was changed, so that part could not be checked.
+enum ExitCode : int { kDone = 0, kRefused = 1, kUsage = 2, kUnverified = 3 };
 
 struct CliEnvironment {
     common::net::SocketLayer& sockets;

@@ -23,6 +23,7 @@ struct SetArguments {
     std::string mac;
     std::optional<std::string> ip, mask, gateway, dns1, dns2, name;
     std::optional<int> httpPort;
+    std::optional<int> family;  ///< 1 or 2: which device when a MAC answers on both ports
     bool dhcp = false;
     bool staticMode = false;
     bool yes = false;
@@ -30,6 +31,10 @@ struct SetArguments {
     double scanWait = 3.0;
     std::string broadcast = "255.255.255.255";
     std::vector<std::string> interfaces;
+
+    bool asksForAChange() const {
+        return ip || mask || gateway || dns1 || dns2 || name || httpPort || dhcp || staticMode;
+    }
 };
 
 /// Probes once, waits, prints the table; returns the exit code.

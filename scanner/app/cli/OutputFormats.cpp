@@ -7,6 +7,7 @@
 #include "common/text/Utf8.h"
 #include "scanner/app/AddressConflicts.h"
 #include "scanner/app/DeviceCsv.h"
+#include "scanner/app/TextOutput.h"
 #include "scanner/app/cli/CommandLine.h"
 
 namespace scanner::app::cli {
@@ -24,7 +25,7 @@ std::string formatJson(const std::vector<net::DeviceEntry>& entries) {
         device["ip"] = common::formatDotted(e.ip);
         device["mask"] = common::formatDotted(e.mask);
         device["gateway"] = common::formatDotted(e.gateway);
-        device["name"] = latin1ToUtf8(e.nameText());
+        device["name"] = latin1ToUtf8(e.nameText());  // JSON escapes control characters itself
         device["http_port"] = e.httpPort;
         if (e.dnsPresent)
             device["dns"] = {common::formatDotted(e.dns1), common::formatDotted(e.dns2)};
@@ -53,25 +54,28 @@ std::string formatCsv(const std::vector<net::DeviceEntry>& entries) {
 }
 
 std::string formatTable(const std::vector<net::DeviceEntry>& entries) {
+    // Widths count displayed characters, not bytes, so that accented names
+    // keep the columns straight.
     const auto conflicts = findConflicts(entries);
     bool anyConflict = false;
     std::ostringstream out;
-    out << std::left << std::setw(3) << "F" << std::setw(19) << "MAC" << std::setw(17) << "IP"
-        << std::setw(16) << "Mask" << std::setw(16) << "Gateway" << std::setw(20) << "Name"
-        << std::setw(6) << "Port" << std::setw(8) << "Mode"
-        << "DNS\n";
+    out << padColumn("F", 3) << padColumn("MAC", 19) << padColumn("IP", 17) << padColumn("Mask", 16)
+        << padColumn("Gateway", 16) << padColumn("Name", 20) << padColumn("Port", 6)
+        << padColumn("Mode", 8) << "DNS\n";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const net::DeviceEntry& e = entries[i];
         const std::string mode = ipModeText(e);
         // A mark after the address, explained below the table.
         const bool conflict = !conflicts[i].empty();
         anyConflict = anyConflict || conflict;
-        out << std::setw(3) << protocol::familyNumber(e.family) << std::setw(19)
-            << common::formatMacColon(e.mac) << std::setw(17)
-            << common::formatDotted(e.ip) + (conflict ? "!" : "") << std::setw(16)
-            << common::formatDotted(e.mask) << std::setw(16) << common::formatDotted(e.gateway)
-            << std::setw(20) << latin1ToUtf8(e.nameText()) << std::setw(6) << e.httpPort
-            << std::setw(8) << (mode.empty() ? "-" : mode)
+        out << padColumn(std::to_string(protocol::familyNumber(e.family)), 3)
+            << padColumn(common::formatMacColon(e.mac), 19)
+            << padColumn(common::formatDotted(e.ip) + (conflict ? "!" : ""), 17)
+            << padColumn(common::formatDotted(e.mask), 16)
+            << padColumn(common::formatDotted(e.gateway), 16)
+            << padColumn(displayName(e.nameText()), 20)
+            << padColumn(e.portPresent ? std::to_string(e.httpPort) : "-", 6)
+            << padColumn(mode.empty() ? "-" : mode, 8)
             << (e.dnsPresent ? common::formatDotted(e.dns1) + " " + common::formatDotted(e.dns2)
                              : "-")
             << '\n';

@@ -24,6 +24,17 @@ int runScan(const ScanArguments& args, CliEnvironment& env) {
     else
         env.out << formatTable(entries);
     env.out << std::flush;
+    for (const auto& mac : session.families().heardOnBoth())
+        env.err << "Note: " << common::formatMacColon(mac)
+                << " answered on both ports (4022 and 4000): two devices share this MAC "
+                   "address, and the list shows the one heard last. 'brevik set' needs "
+                   "--family 1 or --family 2 for it.\n";
+    if (entries.empty())
+        env.err << "No device answered within " << args.wait
+                << " s. Check that the firewall lets UDP ports 4022 and 4000 in, that the "
+                   "network cable is plugged in, and, on a PC with several networks, give the "
+                   "subnet's broadcast address with --broadcast (for example --broadcast "
+                   "192.168.1.255).\n";
     if (args.stats)
         env.err << "devices: " << entries.size() << ", probe to last entry: " << std::fixed
                 << std::setprecision(1) << session.lastEntryMs() << " ms\n";

@@ -3,12 +3,17 @@
 // with the engine's messages on standard error so that standard output
 // carries only what the command prints.
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/CommandLine.h"
 #include "scanner/net/Scanner.h"
 
@@ -22,21 +27,78 @@ class StderrDiagnostics final : public net::Diagnostics {
 public:
     explicit StderrDiagnostics(std::ostream& err) : m_err(err) {}
     void print(const std::string& text) override { m_err << text << std::flush; }
-    void messageBox(const std::string& text) override { m_err << text << '\n' << std::flush; }
+    void messageBox(const std::string& text) override {
+        m_err << withPortInUseAdvice(text) << '\n' << std::flush;
+    }
 
 private:
     std::ostream& m_err;
+};
+
+/// The device table merges the two ports by MAC address, so a first-family
+/// and a second-family device that share one MAC show as one entry whose
+/// family follows the latest reply. This keeps each family apart, so that a
+/// command only ever goes to the device that was found.
+class FamilyWatch {
+public:
+    explicit FamilyWatch(bool keepEntries) : m_keepEntries(keepEntries) {}
+
+    /// Receive thread: one accepted reply.
+    void observe(const protocol::DeviceReply& reply, net::HeardOn heardOn) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_families[reply.mac] |= protocol::familyNumber(reply.family);
+        }
+        if (m_keepEntries) table(reply.family).apply(reply, heardOn);
+    }
+    /// MAC addresses heard on both ports, in MAC order.
+    std::vector<common::Mac> heardOnBoth() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<common::Mac> out;
+        for (const auto& [mac, families] : m_families)
+            if (families == 3) out.push_back(mac);
+        return out;
+    }
+    /// The device of one family with this MAC address (only with keepEntries).
+    std::optional<net::DeviceEntry> find(const common::Mac& mac, protocol::Family family) const {
+        return m_tables[index(family)].findByMac(mac);
+    }
+    void clear() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_families.clear();
+        }
+        for (auto& t : m_tables) t.clear();
+    }
+
+private:
+    static std::size_t index(protocol::Family family) {
+        return family == protocol::Family::First ? 0 : 1;
+    }
+    net::DeviceTable& table(protocol::Family family) { return m_tables[index(family)]; }
+
+    const bool m_keepEntries;
+    mutable std::mutex m_mutex;
+    std::map<common::Mac, int> m_families;  // family numbers or-ed: 1, 2, or 3 for both
+    std::array<net::DeviceTable, 2> m_tables;
 };
 
 /// The engine for one command-line run: listening sockets, the table, and
 /// the probes.
 class Session {
 public:
+    /// keepFamilyEntries: also keep each family's devices apart (for `set`).
     Session(CliEnvironment& env, common::Ipv4 broadcast,
-            const std::vector<std::string>& interfaces = {})
-        : m_diagnostics(env.err), m_scanner(env.sockets, m_diagnostics, broadcast, interfaces) {
+            const std::vector<std::string>& interfaces = {}, bool keepFamilyEntries = false)
+        : m_diagnostics(env.err),
+          m_families(keepFamilyEntries),
+          m_scanner(env.sockets, m_diagnostics, broadcast, interfaces) {
         m_scanner.table.setRowsListener(
             [this] { m_lastChange.store(Clock::now().time_since_epoch().count()); });
+        m_scanner.table.setReplyObserver(
+            [this](const protocol::DeviceReply& reply, net::HeardOn heardOn) {
+                m_families.observe(reply, heardOn);
+            });
     }
     // The receive thread calls the listener above: stop it before the members go.
     ~Session() { m_scanner.engine.stop(); }
@@ -58,7 +120,13 @@ public:
     }
     Clock::time_point probeTime() const { return m_probeTime; }
     net::DeviceTable& table() { return m_scanner.table; }
+    FamilyWatch& families() { return m_families; }
     net::CommandChannel& channel() { return m_scanner.channel; }
+    /// Forgets every device heard, before a new probe.
+    void forget() {
+        m_scanner.table.clear();
+        m_families.clear();
+    }
     /// Milliseconds from the last probe to the last change of the table.
     double lastEntryMs() const {
         const auto last = Clock::time_point(Clock::duration(m_lastChange.load()));
@@ -68,6 +136,7 @@ public:
 
 private:
     StderrDiagnostics m_diagnostics;
+    FamilyWatch m_families;  // before the scanner, whose receive thread feeds it
     net::Scanner m_scanner;
     Clock::time_point m_probeTime{};
     std::atomic<Clock::rep> m_lastChange{0};

@@ -1,34 +1,72 @@
-// brevik set: find the device, show and confirm the change, send it, verify.
+// brevik set: find the device, show the change, send it, and verify only
+// what the device reports.
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <optional>
 #include <ostream>
 #include <thread>
 
-#include "common/text/Utf8.h"
 #include "scanner/app/AddressConflicts.h"
 #include "scanner/app/ModifyLogic.h"
+#include "scanner/app/TextOutput.h"
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/Commands.h"
 #include "scanner/app/cli/Session.h"
+#include "scanner/app/cli/Verification.h"
 
 namespace scanner::app::cli {
 
 using common::Ipv4;
-using common::text::latin1ToUtf8;
 
 namespace {
 
-/// Waits until the device with mac is in the table, at most seconds.
-std::optional<net::DeviceEntry> waitForDevice(net::DeviceTable& table, const common::Mac& mac,
-                                              double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(seconds));
+Clock::time_point after(double seconds) {
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+std::string familyWords(protocol::Family family) {
+    return family == protocol::Family::Second ? "second family, port 4000"
+                                              : "first family, port 4022";
+}
+
+std::string describe(const net::DeviceEntry& e) {
+    return common::formatDotted(e.ip) + " \"" + displayName(e.nameText()) + "\" (" +
+           familyWords(e.family) + ")";
+}
+
+/// The device to change: the one of the asked family, or the only one that
+/// answers with this MAC address. Prints why when there is none.
+std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments& args,
+                                           const common::Mac& mac, std::ostream& err) {
+    const auto deadline = after(args.scanWait);
+    std::optional<Clock::time_point> settleUntil;
     for (;;) {
-        if (auto entry = table.findByMac(mac)) return entry;
-        if (Clock::now() >= deadline) return std::nullopt;
+        auto first = session.families().find(mac, protocol::Family::First);
+        auto second = session.families().find(mac, protocol::Family::Second);
+        if (args.family) {
+            auto& wanted = *args.family == 1 ? first : second;
+            if (wanted) return wanted;
+        } else if (first && second) {
+            err << "Two devices answer with MAC " << common::formatMacColon(mac) << ": "
+                << describe(*first) << " and " << describe(*second)
+                << ". Give --family 1 or --family 2 to say which one to change; nothing "
+                   "sent.\n";
+            return std::nullopt;
+        } else if (first || second) {
+            // Give a device that shares the MAC on the other port a moment to
+            // answer too, so that the wrong one is never changed unasked.
+            if (!settleUntil) settleUntil = std::min(deadline, after(0.3));
+            if (Clock::now() >= *settleUntil) return first ? first : second;
+        }
+        if (Clock::now() >= deadline) {
+            err << "No "
+                << (args.family ? (*args.family == 1 ? "first-family " : "second-family ") : "")
+                << "device with MAC " << common::formatMacColon(mac) << " answered within "
+                << args.scanWait << " s.\n";
+            return std::nullopt;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -47,22 +85,118 @@ std::optional<net::DeviceEntry> waitForOwner(Session& session, const Ipv4& ip,
     }
 }
 
-/// Whether the device now reports what was asked for.
-bool reportsValues(const net::DeviceEntry& e, const ModifyValues& wanted, protocol::Family family) {
-    // A device on DHCP takes its address group from the server, not from us.
-    if (!wanted.dhcp && (e.ip != wanted.ip || e.mask != wanted.mask || e.gateway != wanted.gateway))
-        return false;
-    if (!sameName(wanted.name, e) || e.httpPort != wanted.httpPort) return false;
-    if (family == protocol::Family::First && e.dnsPresent &&
-        (e.dns1 != wanted.dns1 || e.dns2 != wanted.dns2))
-        return false;
-    if (e.ipModePresent && e.dhcpOn != wanted.dhcp) return false;
-    return true;
+/// Why the asked settings cannot be sent as they are; empty when they can.
+std::string refusal(const SetArguments& args, const net::DeviceEntry& entry,
+                    const ModifyValues& values) {
+    if (entry.family == protocol::Family::Second && (args.dns1 || args.dns2))
+        return "--dns1/--dns2: this device (second family, port 4000) does not take DNS "
+               "servers.";
+    if (entry.family == protocol::Family::First && !entry.dnsPresent &&
+        (args.dns1.has_value() != args.dns2.has_value()))
+        return std::string(
+                   "this device does not report its DNS servers, and a command always "
+                   "sets both: give ") +
+               (args.dns1 ? "--dns2" : "--dns1") +
+               " as well, or the device's other DNS server would be overwritten with 0.0.0.0.";
+    if (entry.family == protocol::Family::Second && !entry.ipModePresent && !args.dhcp &&
+        !args.staticMode)
+        return "this device does not report its IP mode, and every command to it sets one: "
+               "give "
+               "--static or --dhcp as well.";
+    if (hasUnusableLastOctet(values.ip))
+        return "--ip: " + common::formatDotted(values.ip) + " ends in ." +
+               std::to_string(values.ip[3]) +
+               ", and brevik never sends an address ending in .0 or .255 (on a /24 network "
+               "they are the network and broadcast addresses).";
+    if (const auto problem = cutOffProblem(values, entry))
+        return std::string(problem->field == CutOff::Field::Mask ? "--mask: " : "--ip: ") +
+               problem->reason + ", so the device would no longer be reachable.";
+    return {};
 }
 
+/// The value before, as the summary shows it: "unknown" when the device does
+/// not report it.
+std::string before(bool known, const std::string& value) {
+    return known ? value : "unknown";
+}
+
+/// One line of the summary when the value changes or its group is sent anyway.
 void printChange(std::ostream& out, const char* what, const std::string& before,
-                 const std::string& after) {
-    if (before != after) out << "  " << what << ": " << before << " -> " << after << '\n';
+                 const std::string& after, bool sent) {
+    if (sent) out << "  " << what << ": " << before << " -> " << after << '\n';
+}
+
+void printSummary(std::ostream& out, const net::DeviceEntry& entry, const ModifyValues& values,
+                  const SentChanges& sent) {
+    out << "Changing " << common::formatMacColon(entry.mac) << " (" << familyWords(entry.family);
+    if (!entry.interfaceName.empty()) out << ", on " << entry.interfaceName;
+    out << "):\n";
+    const ModifyValues was = valuesOf(entry);
+    printChange(out, "ip", common::formatDotted(was.ip), common::formatDotted(values.ip),
+                was.ip != values.ip);
+    printChange(out, "mask", common::formatDotted(was.mask), common::formatDotted(values.mask),
+                was.mask != values.mask);
+    printChange(out, "gateway", common::formatDotted(was.gateway),
+                common::formatDotted(values.gateway), was.gateway != values.gateway);
+    printChange(out, "name", displayName(was.name), displayName(values.name), sent.name);
+    printChange(out, "http_port", before(entry.portPresent, std::to_string(was.httpPort)),
+                std::to_string(values.httpPort), sent.port);
+    printChange(out, "dns1", before(entry.dnsPresent, common::formatDotted(was.dns1)),
+                common::formatDotted(values.dns1),
+                sent.dns && (was.dns1 != values.dns1 || !entry.dnsPresent));
+    printChange(out, "dns2", before(entry.dnsPresent, common::formatDotted(was.dns2)),
+                common::formatDotted(values.dns2),
+                sent.dns && (was.dns2 != values.dns2 || !entry.dnsPresent));
+    printChange(out, "ip_mode", before(entry.ipModePresent, was.dhcp ? "dhcp" : "static"),
+                values.dhcp ? "dhcp" : "static", sent.ipMode);
+    out << std::flush;
+}
+
+/// Probes once a second until the device answers with what was asked, or the
+/// wait ends; returns the exit code.
+int verify(Session& session, const net::DeviceEntry& entry, const ModifyValues& values,
+           const SentChanges& sent, double wait, CliEnvironment& env) {
+    env.out << "Sent. Waiting up to " << wait << " s for the device to come back...\n"
+            << std::flush;
+    const Clock::time_point deadline = after(wait);
+    std::optional<net::DeviceEntry> lastSeen;
+    int round = 0;
+    while (Clock::now() < deadline) {
+        // One probe a second; a dot each round shows the wait is alive.
+        if (round++ > 0) env.err << '.' << std::flush;
+        session.forget();
+        session.probe();
+        const Clock::time_point roundEnd =
+            std::min(deadline, Clock::time_point(Clock::now() + std::chrono::seconds(1)));
+        while (Clock::now() < roundEnd) {
+            // Only the device of the family that was changed counts.
+            const auto now = session.families().find(entry.mac, entry.family);
+            if (now) lastSeen = now;
+            if (now && differences(*now, values).empty()) {
+                if (round > 1) env.err << '\n';
+                const auto unchecked = unverifiable(*now, sent);
+                if (unchecked.empty()) {
+                    env.out << "Verified: the device answers with the new settings.\n";
+                    return kDone;
+                }
+                env.out << "Sent; the device answers, but it does not report "
+                        << joinWords(unchecked) << ", so "
+                        << (unchecked.size() == 1 ? "that change" : "those changes")
+                        << " could not be verified.\n";
+                return kUnverified;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    if (!lastSeen) {
+        env.err << "\nNot verified: the device did not answer within " << wait << " s.\n";
+        return kRefused;
+    }
+    env.err << "\nNot verified: after " << wait << " s the device still answers with other "
+            << "values:\n";
+    for (const auto& difference : differences(*lastSeen, values))
+        env.err << "  " << difference << '\n';
+    return kRefused;
 }
 
 }  // namespace
@@ -72,24 +206,15 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
     const Ipv4 broadcast = *common::parseDotted(args.broadcast);
 
     if (const int code = checkInterfaces(args.interfaces, env)) return code;
-    Session session(env, broadcast, args.interfaces);
+    Session session(env, broadcast, args.interfaces, true);
     if (!session.listen()) return kRefused;
     if (session.probe() == 0) {
         env.err << "The probes could not be sent; nothing changed.\n";
         return kRefused;
     }
-    const auto found = waitForDevice(session.table(), *mac, args.scanWait);
-    if (!found) {
-        env.err << "No device with MAC " << common::formatMacColon(*mac) << " answered within "
-                << args.scanWait << " s.\n";
-        return kRefused;
-    }
+    const auto found = findDevice(session, args, *mac, env.err);
+    if (!found) return kRefused;
     net::DeviceEntry entry = *found;
-    if (entry.family == protocol::Family::Second && (args.dns1 || args.dns2)) {
-        env.err
-            << "--dns1/--dns2: this device (second family, port 4000) does not take DNS servers.\n";
-        return kRefused;
-    }
 
     ModifyValues values = valuesOf(entry);
     if (args.ip) values.ip = *common::parseDotted(*args.ip);
@@ -102,9 +227,8 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
     if (args.dhcp) values.dhcp = true;
     if (args.staticMode) values.dhcp = false;
 
-    if (hasUnusableLastOctet(values.ip)) {
-        env.err << "--ip: " << common::formatDotted(values.ip)
-                << " ends in 0 or 255 (a network or broadcast address); nothing sent.\n";
+    if (const std::string why = refusal(args, entry, values); !why.empty()) {
+        env.err << why << " Nothing sent.\n";
         return kRefused;
     }
     if (needsGatewayQuestion(values) && !args.yes) {
@@ -119,44 +243,34 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
             owner && !args.yes) {
             env.out << "--ip: " << common::formatDotted(values.ip) << " is the address of "
                     << common::formatMacColon(owner->mac) << " (\""
-                    << latin1ToUtf8(owner->nameText()) << "\", family "
+                    << displayName(owner->nameText()) << "\", family "
                     << protocol::familyNumber(owner->family)
                     << ") in this scan; two devices with one address are both hard to reach.\n"
                     << "(pass --yes to send anyway)\n";
             return kRefused;
         }
     }
-    if (!settingsChanged(values, entry)) {
+
+    // What the user asks for explicitly is sent even when the device does not
+    // report that field: comparing with a value it never told would drop it.
+    ForcedGroups forced;
+    forced.port = args.httpPort && !entry.portPresent;
+    forced.dns =
+        entry.family == protocol::Family::First && (args.dns1 || args.dns2) && !entry.dnsPresent;
+    forced.ipMode = (args.dhcp || args.staticMode) && !entry.ipModePresent;
+    if (!settingsChanged(values, entry, forced)) {
         env.out << "No change: " << common::formatMacColon(entry.mac)
                 << " already has these settings.\n";
         return kDone;
     }
-
-    env.out << "Changing " << common::formatMacColon(entry.mac) << " (family "
-            << protocol::familyNumber(entry.family);
-    if (!entry.interfaceName.empty()) env.out << ", on " << entry.interfaceName;
-    env.out << "):\n";
-    const ModifyValues before = valuesOf(entry);
-    printChange(env.out, "ip", common::formatDotted(before.ip), common::formatDotted(values.ip));
-    printChange(env.out, "mask", common::formatDotted(before.mask),
-                common::formatDotted(values.mask));
-    printChange(env.out, "gateway", common::formatDotted(before.gateway),
-                common::formatDotted(values.gateway));
-    printChange(env.out, "name", latin1ToUtf8(before.name), latin1ToUtf8(values.name));
-    printChange(env.out, "http_port", std::to_string(before.httpPort),
-                std::to_string(values.httpPort));
-    printChange(env.out, "dns1", common::formatDotted(before.dns1),
-                common::formatDotted(values.dns1));
-    printChange(env.out, "dns2", common::formatDotted(before.dns2),
-                common::formatDotted(values.dns2));
-    printChange(env.out, "ip_mode", before.dhcp ? "dhcp" : "static",
-                values.dhcp ? "dhcp" : "static");
-    env.out << std::flush;
+    const SentChanges sent = sentChanges(values, entry, forced);
+    printSummary(env.out, entry, values, sent);
 
     protocol::Family family = protocol::Family::First;
+    net::DeviceEntry built = entry;
     session.channel().edit([&](protocol::ScanCommand& command) {
         command.clear();
-        family = buildModify(values, entry, command);
+        family = buildModify(values, built, command, forced);
     });
     // The command goes out where the device answered.
     if (!session.channel().sendCurrent(family, entry.interfaceIndex)) {
@@ -167,32 +281,7 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
         env.out << "Sent; not waiting for the device.\n";
         return kDone;
     }
-
-    env.out << "Sent. Waiting up to " << args.wait << " s for the device to come back...\n"
-            << std::flush;
-    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                          std::chrono::duration<double>(args.wait));
-    int round = 0;
-    while (Clock::now() < deadline) {
-        // One probe a second; a dot each round shows the wait is alive.
-        if (round++ > 0) env.err << '.' << std::flush;
-        session.table().clear();
-        session.probe();
-        const Clock::time_point roundEnd =
-            std::min(deadline, Clock::time_point(Clock::now() + std::chrono::seconds(1)));
-        while (Clock::now() < roundEnd) {
-            const auto now = session.table().findByMac(entry.mac);
-            if (now && reportsValues(*now, values, entry.family)) {
-                if (round > 1) env.err << '\n';
-                env.out << "Verified: the device answers with the new settings.\n";
-                return kDone;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    env.err << "\nNot verified: the device did not answer with the new settings within "
-            << args.wait << " s.\n";
-    return kRefused;
+    return verify(session, entry, values, sent, args.wait, env);
 }
 
 }  // namespace scanner::app::cli

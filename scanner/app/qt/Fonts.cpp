@@ -27,6 +27,22 @@ QFont listFont() {
     return font;
 }
 
+QFont deviceListFont() {
+    constexpr int kCellHeight = 16;
+    QFont font;
+    // Each character comes from the first family that has it: the Latin face
+    // has no CJK glyphs, so those fall through to the Ming face.
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Verdana"),
+                      QString::fromUtf8("新細明體"), QStringLiteral("PMingLiU"),
+                      QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing CN")});
+    font.setStyleHint(QFont::SansSerif);
+    for (int pixels = kCellHeight; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).height() <= kCellHeight) break;
+    }
+    return font;
+}
+
 void installFontSubstitutes() {
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Courier"), QStringLiteral("Liberation Mono"));

@@ -23,6 +23,7 @@
 #include "scanner/app/qt/DeviceListModel.h"
 #include "scanner/app/qt/DeviceListView.h"
 #include "scanner/app/qt/Fonts.h"
+#include "scanner/app/qt/HelpPanel.h"
 
 namespace scanner::app::qt {
 
@@ -34,6 +35,7 @@ public:
 
     void setText(Control control, const std::string& text) override;
     std::string text(Control control) const override;
+    bool holdsEightBitText(Control field) const override;
     void setAddress(Control field, const common::Ipv4& address) override;
     void clearAddress(Control field) override;
     common::Ipv4 address(Control field) const override;
@@ -72,9 +74,9 @@ QLabel* makeLabel(QWidget* parent, const QRect& rect) {
     return label;
 }
 
-QFrame* makeGroupFrame(QWidget* parent, QRect rect, int charHeight) {
-    // A group box without a title draws its frame from half a text line down.
-    rect.setTop(rect.top() + charHeight / 2);
+QFrame* makeGroupFrame(QWidget* parent, QRect rect) {
+    // Without a title the frame fills its rectangle: there is no caption to
+    // make room for, and a frame shifted by half a text line sat visibly low.
     auto* frame = new QFrame(parent);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     frame->setGeometry(rect);
@@ -144,10 +146,8 @@ MainView& MainDialog::view() const {
 void MainDialog::createControls() {
     const DialogUnits units(font());
     setFixedSize(units.size(383, 310));
-    const int charHeight = units.charHeight();
-
-    m_helpFrame = makeGroupFrame(this, units.rect(225, 58, 153, 143), charHeight);
-    m_settingsFrame = makeGroupFrame(this, units.rect(7, 206, 371, 95), charHeight);
+    m_helpFrame = makeGroupFrame(this, units.rect(225, 58, 153, 143));
+    m_settingsFrame = makeGroupFrame(this, units.rect(7, 206, 371, 95));
 
     m_listTitle = makeLabel(this, units.rect(7, 13, 80, 10));
     m_list = new DeviceListView(this);
@@ -161,8 +161,8 @@ void MainDialog::createControls() {
     m_exit = new QPushButton(this);
     m_exit->setGeometry(units.rect(333, 29, 45, 20));
 
-    m_help = makeLabel(this, units.rect(228, 73, 145, 113));
-    m_help->setWordWrap(true);
+    m_help = new HelpPanel(this);
+    m_help->setGeometry(units.rect(228, 73, 145, 113));
     QPalette helpPalette = m_help->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive})
         helpPalette.setColor(group, QPalette::WindowText, QColor(1, 175, 171));
@@ -222,7 +222,7 @@ void MainDialog::applyFonts() {
              m_port,      m_dns2,         m_dns1})
         widget->setFont(arial9);
     // The device-name and MAC fields keep the dialog's own font.
-    const QFont list = listFont();
+    const QFont list = deviceListFont();
     m_list->setFont(list);
     m_list->horizontalHeader()->setFont(list);
     const int rowHeight = QFontMetrics(list).height() + 2;
@@ -380,6 +380,17 @@ void MainDialogView::setText(Control which, const std::string& text) {
         edit->setText(value);
         edit->setCursorPosition(0);
     }
+}
+
+bool MainDialogView::holdsEightBitText(Control which) const {
+    QString value;
+    if (auto* edit = qobject_cast<QLineEdit*>(m_dialog.control(which)))
+        value = edit->text();
+    else if (auto* label = qobject_cast<QLabel*>(m_dialog.control(which)))
+        value = label->text();
+    for (QChar c : value)
+        if (c.unicode() > 0xFF) return false;
+    return true;
 }
 
 std::string MainDialogView::text(Control which) const {

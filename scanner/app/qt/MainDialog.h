@@ -27,6 +27,7 @@ class UserPrompts;
 namespace scanner::app::qt {
 
 class DeviceListModel;
+class HelpPanel;
 class DeviceListView;
 class MainDialogView;
 
@@ -80,7 +81,7 @@ private:
     QPushButton* m_modify = nullptr;
     QPushButton* m_exit = nullptr;
     QFrame* m_helpFrame = nullptr;
-    QLabel* m_help = nullptr;
+    HelpPanel* m_help = nullptr;
     QFrame* m_settingsFrame = nullptr;
     QLabel* m_modeLabel = nullptr;
     QRadioButton* m_static = nullptr;

@@ -5,10 +5,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "scanner/app/UiTexts.h"
+
 namespace scanner::app::qt {
 
 namespace {
-void showDefaultBox(const QString& text) {
+void showDefaultBox(const QString& engineText) {
+    // The engine's own line stays first; a taken port also says what to do.
+    const QString text =
+        QString::fromLocal8Bit(withPortInUseAdvice(engineText.toLocal8Bit().toStdString()));
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"), text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

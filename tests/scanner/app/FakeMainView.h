@@ -22,6 +22,12 @@ public:
     // MainView
     void setText(Control control, const std::string& text) override { recordText(control, text); }
     std::string text(Control control) const override { return shownText(control); }
+    /// Fields holding characters beyond 8-bit text, as if typed by the user.
+    std::map<Control, bool> beyondEightBit;
+    bool holdsEightBitText(Control field) const override {
+        auto it = beyondEightBit.find(field);
+        return it == beyondEightBit.end() || !it->second;
+    }
     void setAddress(Control field, const common::Ipv4& address) override {
         addresses[field] = address;
     }

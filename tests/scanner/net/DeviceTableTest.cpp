@@ -191,17 +191,22 @@ TEST_F(DeviceTableFirstFamily, BytesAfterTheNameInItsFieldForceARedraw) {
     EXPECT_EQ(entryOf(cam(1).mac).nameText(), "Cam-1");
 }
 
-TEST_F(DeviceTableFirstFamily, FirstEntryOfAnEmptyTableTakesThePortAsWritten) {
+TEST_F(DeviceTableFirstFamily, AShortReplyGivesNoPortWhicheverDeviceAnsweredFirst) {
     status(cam(1), 55);  // port field present but the reply is too short for it to count
     status(cam(2), 55);
-    EXPECT_EQ(entryOf(cam(1).mac).httpPort, 8080);
+    EXPECT_EQ(entryOf(cam(1).mac).httpPort, 0);
+    EXPECT_FALSE(entryOf(cam(1).mac).portPresent);
     EXPECT_EQ(entryOf(cam(2).mac).httpPort, 0);
-    status(cam(1), 55);  // a known device's update follows the length rule
+    EXPECT_FALSE(entryOf(cam(2).mac).portPresent);
+    status(cam(1), 55);  // a known device's update follows the same rule
     EXPECT_EQ(entryOf(cam(1).mac).httpPort, 0);
 
     table.clear();
     status(cam(2), 55);
+    EXPECT_EQ(entryOf(cam(2).mac).httpPort, 0);
+    status(cam(2), 60);  // long enough: the port counts
     EXPECT_EQ(entryOf(cam(2).mac).httpPort, 8080);
+    EXPECT_TRUE(entryOf(cam(2).mac).portPresent);
 }
 
 TEST_F(DeviceTableFirstFamily, OptionalFieldsMissingFromAShortReplyKeepTheirLastValues) {

@@ -285,6 +285,21 @@ TEST_P(ModifyOfEachFamily, CommandForAnotherMacChangesNothing) {
     EXPECT_EQ(m_simulator->stats().modifies, 0u);
 }
 
+TEST_P(ModifyOfEachFamily, ADeviceThatIgnoresCommandsKeepsItsSettingsAndAnswers) {
+    SimulatorOptions options = withoutJitter();
+    options.ignoreCommands = true;
+    build(options);
+    const Family family = GetParam();
+    const std::size_t target = family == Family::First ? 0 : 2;
+    const DeviceSettings before = m_simulator->devices()[target].settings;
+    send(family, datagramOf(modifyName(before, "Renamed"), family), kStart);
+    EXPECT_EQ(m_simulator->devices()[target].settings.name, before.name);
+    EXPECT_EQ(m_simulator->stats().modifies, 0u);
+    EXPECT_FALSE(m_simulator->rebooting(target, kStart));
+    send(family, probe(family), kStart + 1ms);
+    EXPECT_EQ(answered(due(kStart + 1ms)).size(), 2u) << "both devices still answer at once";
+}
+
 TEST_P(ModifyOfEachFamily, ProbeCarryingTheLastCommandIsStillAProbe) {
     // After a modify the scanner probes from the same record: magic and bytes
     // 6 and 25 rewritten, the device's MAC and the name flag still in place.

@@ -96,16 +96,16 @@ TEST(CommandLineScan, JsonListsBothFamiliesInTableOrderWithExactKeys) {
 
 TEST(CommandLineScan, ShortReplyHasNoDnsNoModeAndCsvQuotes) {
     FakeSocketLayer sockets;
-    // 55 bytes: the port is written but the reply is too short for it to count...
+    // 55 bytes: the port is written but the reply is too short for it to count,
+    // even for the first device heard.
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 55));
     sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62, std::uint8_t{0}));
     const CliRun run =
         runCli(sockets, {"scan", "--csv", "--wait", "0.2", "--broadcast", "10.77.255.255"});
     ASSERT_EQ(run.code, 0) << run.err;
-    // ...except for the first device of an empty table, which keeps it.
     EXPECT_EQ(run.out,
               "family,mac,ip,mask,gateway,name,http_port,dns,ip_mode,interface,conflict\r\n"
-              "1,00:1a:2b:3c:4d:5e,10.77.0.20,255.255.0.0,10.77.0.1,cam-1,80,,,,\r\n"
+              "1,00:1a:2b:3c:4d:5e,10.77.0.20,255.255.0.0,10.77.0.1,cam-1,0,,,,\r\n"
               "2,00:1a:2b:3c:4d:5f,10.77.0.21,255.255.0.0,10.77.0.1,\"nvr,\"\"2\"\"\",8080,,,,"
               "\r\n");
     EXPECT_EQ(sockets.sent()[0].to.address, (common::Ipv4{10, 77, 255, 255}));
@@ -394,7 +394,7 @@ TEST(CommandLineInterfaces, ModifyCommandGoesOutOnTheDevicesInterface) {
     const CliRun run =
         runCli(sockets, {"set", "00:1a:2b:3c:4d:5f", "--name", "door", "--wait", "0"});
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("(family 2, on eth1)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("(second family, port 4000, on eth1)"), std::string::npos) << run.out;
     const auto commands = sentTo(sockets, 4000);
     ASSERT_EQ(commands.size(), 3u);  // the probe on both cables, then the command
     EXPECT_EQ(commands[2].bytes[6], 1);
