@@ -15,6 +15,9 @@
 //   e2e_kovra_driver - pick FILE [--field NAME] KEY=VALUE|KEY!=VALUE...
 //       prints the MAC (or the field named) of the first device of a devsim --list --json --details
 //       list that matches every condition (values compared as JSON text)
+//   e2e_kovra_driver - compare ACTUAL EXPECTED...
+//       compares a list in that shape from another program (kovra search --json)
+//       with devsim's lists, as --expect does
 //
 // --expect may be given more than once (several devsim runs). Credentials files hold one
 // "user:password" line. Exit 0 when done, 1 on a failure or difference, 2 on misuse.
@@ -260,11 +263,30 @@ int usage() {
                  "[--expect FILE]...\n"
                  "       e2e_kovra_driver LIB setup --mac MAC|--at IP --credentials FILE "
                  "[--search-credentials FILE] [--duration MS] [KEY=VALUE...]\n"
-                 "       e2e_kovra_driver - pick FILE KEY=VALUE|KEY!=VALUE...\n";
+                 "       e2e_kovra_driver - pick FILE KEY=VALUE|KEY!=VALUE...\n"
+                 "       e2e_kovra_driver - compare ACTUAL EXPECTED...\n";
     return 2;
 }
 
 }  // namespace
+
+// Another program's list (`kovra search --json`) against devsim's lists, as for a search here.
+int compareFiles(const std::string& actualPath, const std::vector<std::string>& expectPaths) {
+    std::ifstream actualIn(actualPath);
+    if (!actualIn) return 2;
+    const json actual = json::parse(actualIn, nullptr, false);
+    if (!actual.is_array()) {
+        std::cout << "not a JSON array: " << actualPath << '\n';
+        return 1;
+    }
+    json expected = json::array();
+    for (const std::string& path : expectPaths) {
+        std::ifstream in(path);
+        if (!in) return 2;
+        for (const json& device : json::parse(in)) expected.push_back(device);
+    }
+    return compare(expected, actual);
+}
 
 int pick(const std::string& path, std::vector<std::string> conditions) {
     std::string field = "mac";
@@ -306,6 +328,9 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     if (std::string(argv[1]) == "-" && std::string(argv[2]) == "pick" && argc >= 4) {
         return pick(argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    }
+    if (std::string(argv[1]) == "-" && std::string(argv[2]) == "compare" && argc >= 5) {
+        return compareFiles(argv[3], std::vector<std::string>(argv + 4, argv + argc));
     }
     void* handle = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

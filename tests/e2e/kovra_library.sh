@@ -16,23 +16,8 @@ source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup || exit $?
 work=$NETNS_WORKDIR
 
-SECOND_NS="brv-dev2-$$-$RANDOM"
-SECOND_PID=""
-cleanup_second() {
-  local status=$?
-  [ -n "$SECOND_PID" ] && { kill -TERM "$SECOND_PID" 2>/dev/null; wait "$SECOND_PID" 2>/dev/null; }
-  ip netns pids "$SECOND_NS" 2>/dev/null | xargs -r kill -KILL 2>/dev/null
-  ip netns delete "$SECOND_NS" 2>/dev/null
-  (exit $status)
-  netns_teardown
-}
-trap cleanup_second EXIT
-
-ip netns add "$SECOND_NS" || exit 1
-ip -n "$NETNS_PC" link add veth-pc2 type veth peer name veth-dev2 netns "$SECOND_NS" || exit 1
-ip -n "$NETNS_PC" addr add 10.78.0.1/16 dev veth-pc2 && ip -n "$NETNS_PC" link set veth-pc2 up || exit 1
-ip -n "$SECOND_NS" link set lo up && ip -n "$SECOND_NS" addr add 10.78.0.2/16 dev veth-dev2 &&
-  ip -n "$SECOND_NS" link set veth-dev2 up || exit 1
+source "$(dirname "$0")/second_adapter.sh"
+second_adapter_setup || exit 1
 
 printf 'admin:admin\n' > "$work/login"
 printf 'admin:not-the-password\n' > "$work/wrong"
@@ -43,11 +28,7 @@ SECOND=(--family1 0 --family2 0 --onvif 3 --seed 77 --subnet 10.78.0.0/16)
 "$DEVSIM" "${SECOND[@]}" --list --json --details > "$work/second.json" || exit 1
 devsim_start "$DEVSIM" "${FIRST[@]}" --interface veth-dev --discovery-delay-ms 300 \
   --log "$work/writes.log" || exit 1
-ip netns exec "$SECOND_NS" "$DEVSIM" "${SECOND[@]}" --interface veth-dev2 \
-  --discovery-delay-ms 300 2> "$work/devsim2.log" &
-SECOND_PID=$!
-for _ in $(seq 200); do grep -q "devsim: listening" "$work/devsim2.log" 2>/dev/null && break; sleep 0.05; done
-grep -q "devsim: listening" "$work/devsim2.log" || { echo "FAIL: second devsim did not start"; exit 1; }
+second_devsim_start "$DEVSIM" "${SECOND[@]}" --discovery-delay-ms 300 || { echo "FAIL: second devsim did not start"; exit 1; }
 touch "$work/writes.log"
 
 failures=0

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# End to end: the real kovra binary (libKovra.so bound at load time) against
+# devsim's ONVIF devices, through its command line only:
+#   - `kovra search --json` lists every device with exact fields, those behind
+#     a second adapter too;
+#   - `kovra setup` over Digest and over UsernameToken (a device whose clock is
+#     hours off included), every value checked in devsim's log of writes;
+#   - a wrong password gives "No permission." and changes nothing;
+#   - a device that never answers gives "No response." within about the duration;
+#   - settings that would cut a device off are refused with nothing sent.
+# The password always comes from a file, never from an argument.
+# Usage: kovra_onvif.sh DEVSIM KOVRA DRIVER
+set -u
+DEVSIM=$1 KOVRA=$2 DRIVER=$3
+source "$(dirname "$0")/../../tools/netns/netns.sh"
+netns_setup || exit $?
+work=$NETNS_WORKDIR
+source "$(dirname "$0")/second_adapter.sh"
+second_adapter_setup || exit 1
+
+printf 'admin\n' > "$work/password"
+printf 'not-the-password\n' > "$work/wrong"
+# One silent device and no malformed one: a silent device's MAC may come from
+# the neighbour table (devsim's shared interface), which must name only it.
+FIRST=(--family1 0 --family2 0 --onvif 10 --seed 41 --onvif-silent 1 --onvif-double-discovery 1
+       --onvif-unreachable-xaddr 1)
+SECOND=(--family1 0 --family2 0 --onvif 3 --seed 77 --subnet 10.78.0.0/16)
+"$DEVSIM" "${FIRST[@]}" --list --json --details > "$work/first.json" || exit 1
+"$DEVSIM" "${SECOND[@]}" --list --json --details > "$work/second.json" || exit 1
+# After a reboot a device is silent --reboot-ms; short, so later searches see it again.
+devsim_start "$DEVSIM" "${FIRST[@]}" --interface veth-dev --discovery-delay-ms 200 \
+  --reboot-ms 200 --log "$work/writes.log" || exit 1
+second_devsim_start "$DEVSIM" "${SECOND[@]}" --discovery-delay-ms 200 || exit 1
+touch "$work/writes.log"
+
+failures=0
+pass() { echo "ok: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+kovra() { in_pc "$KOVRA" "$@"; }
+pick() { "$DRIVER" - pick "$@"; }
+log_since() { tail -n +"$(( $1 + 1 ))" "$work/writes.log"; }
+log_has() { log_since "$1" | grep -F "\"op\":\"$2\"" | grep -qF "$3"; }
+mark() { wc -l < "$work/writes.log"; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+ldd "$KOVRA" | grep -q 'libKovra.so => .*/lib/libKovra.so' || fail "kovra is not bound to the built libKovra.so"
+
+# 1. Every device, on both adapters, with exact fields (texts as the record holds them).
+start=$(now_ms)
+kovra search --json --duration 3000 --user admin --password-file "$work/password" \
+  > "$work/found.json" 2> "$work/search.err"
+status=$?
+took=$(( $(now_ms) - start ))
+if [ $status -eq 0 ] && "$DRIVER" - compare "$work/found.json" "$work/first.json" "$work/second.json"; then
+  pass "kovra search --json: all devices with exact fields, the second adapter's too ($took ms)"
+else
+  fail "kovra search --json (exit $status)"; cat "$work/search.err"
+fi
+grep -q admin "$work/found.json" "$work/search.err" && fail "the password was printed"
+
+# 2. Setup over Digest and over UsernameToken with a clock hours off.
+setup_and_check() {
+  local what=$1 mac=$2 address=$3 name=$4
+  local before; before=$(mark)
+  local out
+  out=$(kovra setup "$mac" --user admin --password-file "$work/password" --name "$name" \
+        --location "Floor 2" --ip "$address" --mask 255.255.0.0 --gateway 10.77.0.254 \
+        --dns1 10.77.0.9 --dns2 0.0.0.0 --http-port 8081 --rtsp-port 8554 --duration 5000)
+  local status=$?
+  if [ $status -ne 0 ] || [ "$out" != "Success, device restarted." ]; then
+    fail "$what: setup said '$out' (exit $status)"; return
+  fi
+  local encoded=${name// /%20}
+  log_has "$before" SetScopes "onvif://www.onvif.org/name/$encoded" &&
+    log_has "$before" SetScopes 'onvif://www.onvif.org/location/Floor%202' &&
+    log_has "$before" SetNetworkProtocols '{"name":"HTTP","enabled":true,"port":8081}' &&
+    log_has "$before" SetNetworkProtocols '{"name":"RTSP","enabled":true,"port":8554}' &&
+    log_has "$before" SetDNS '"dns":["10.77.0.9"]' &&
+    log_has "$before" SetNetworkDefaultGateway '10.77.0.254' &&
+    log_has "$before" SetNetworkInterfaces "\"address\":\"$address\",\"prefix_length\":16" &&
+    log_has "$before" SystemReboot '"result":"ok"' || { fail "$what: a value is missing from devsim's log"; log_since "$before"; return; }
+  if log_since "$before" | grep -v '"result":"ok"' | grep -q .; then
+    fail "$what: a write was refused"; log_since "$before"; return
+  fi
+  pass "$what: every value arrived"
+}
+digest=$(pick "$work/first.json" auth=digest fault=none clock_offset_s=0)
+token=$(pick "$work/first.json" auth=usernametoken fault=none clock_offset_s=0)
+late=$(pick "$work/first.json" auth=usernametoken fault=none 'clock_offset_s!=0' ||
+       pick "$work/first.json" auth=both fault=none 'clock_offset_s!=0')
+for entry in "Digest|$digest|10.77.201.1|Setup Digest" "UsernameToken|$token|10.77.201.2|Setup Token" \
+             "UsernameToken, clock hours off|$late|10.77.201.3|Setup Late Clock"; do
+  IFS='|' read -r what mac address name <<< "$entry"
+  if [ -z "$mac" ]; then fail "$what: no such device in devsim's list"; continue; fi
+  setup_and_check "$what" "$mac" "$address" "$name"
+done
+
+# 3. A wrong password: "No permission.", nothing written. The device lets
+# anyone read, so the search before the setup still finds its MAC.
+other=$(pick "$work/first.json" anonymous=true fault=none)
+before=$(mark)
+out=$(kovra setup "${other^^}" --user admin --password-file - --name Intruder < "$work/wrong")
+status=$?
+if [ "$out" = "No permission." ] && [ $status -eq 1 ] && [ "$(mark)" -eq "$before" ]; then
+  pass "wrong password: No permission., nothing written"
+else
+  fail "wrong password: '$out' (exit $status)"; log_since "$before"
+fi
+
+# 4. A device that never answers: "No response." within about the duration.
+# Its MAC is what the search could learn of it, so take it from the list by
+# address; its RTSP port and mask are unknown, so they are given as a user would.
+silent_ip=$(pick "$work/first.json" --field ip fault=silent)
+silent=$("$DRIVER" - pick "$work/found.json" ip="$silent_ip")
+if [ -z "$silent" ]; then
+  fail "silent device: not listed by the search"
+else
+  start=$(now_ms)
+  out=$(kovra setup "$silent" --user admin --password-file "$work/password" --name Anyone \
+        --mask 255.255.0.0 --gateway 10.77.0.1 --rtsp-port 554 --duration 4000 2>&1)
+  status=$?
+  took=$(( $(now_ms) - start ))
+  # The search before it ends when its devices are read (about a second
+  # here), then the setup's 4 s.
+  if [ "$out" = "No response." ] && [ $status -eq 1 ] && [ $took -ge 4000 ] && [ $took -lt 9000 ]; then
+    pass "silent device: No response. after about the duration ($took ms in all)"
+  else
+    fail "silent device: '$out' (exit $status) after $took ms"
+  fi
+fi
+
+# 5. Settings that would cut a device off: refused, nothing sent. The dialog's
+# checks let these through; the library refuses them.
+target=$(pick "$work/first.json" auth=both fault=none anonymous=false clock_offset_s=0)
+for change in "--ip 0.0.0.0" "--ip 224.0.0.5" "--mask 255.0.255.0" "--ip 10.77.201.9 --gateway 10.77.201.9"; do
+  before=$(mark)
+  # shellcheck disable=SC2086
+  out=$(kovra setup "$target" --user admin --password-file "$work/password" $change)
+  status=$?
+  if [ "$out" = "Fail." ] && [ $status -eq 1 ] && [ "$(mark)" -eq "$before" ]; then
+    pass "refused with nothing sent: $change"
+  else
+    fail "not refused: $change ('$out', exit $status)"; log_since "$before"
+  fi
+done
+
+devsim_stop
+[ $failures -eq 0 ] && echo "all kovra end-to-end checks passed" || echo "$failures checks failed"
+[ $failures -eq 0 ]
