@@ -117,12 +117,12 @@ if [ -z "$silent" ]; then
 else
   start=$(now_ms)
   out=$(kovra setup "$silent" --user admin --password-file "$work/password" --name Anyone \
-        --mask 255.255.0.0 --gateway 10.77.0.1 --rtsp-port 554 --duration 4000 2>&1)
+        --mask 255.255.0.0 --gateway 10.77.0.1 --rtsp-port 554 --duration 3000 2>&1)
   status=$?
   took=$(( $(now_ms) - start ))
-  # The search before it ends when its devices are read (about a second
-  # here), then the setup's 4 s.
-  if [ "$out" = "No response." ] && [ $status -eq 1 ] && [ $took -ge 4000 ] && [ $took -lt 9000 ]; then
+  # The search before it ends once discovery is over and its devices are
+  # read (about 3 s here), then the setup's 3 s.
+  if [ "$out" = "No response." ] && [ $status -eq 1 ] && [ $took -ge 3000 ] && [ $took -lt 8000 ]; then
     pass "silent device: No response. after about the duration ($took ms in all)"
   else
     fail "silent device: '$out' (exit $status) after $took ms"
@@ -130,9 +130,10 @@ else
 fi
 
 # 5. Settings that would cut a device off: refused, nothing sent. The dialog's
-# checks let these through; the library refuses them.
+# checks let these through; the library refuses them (its unit tests hold
+# the whole table of such settings).
 target=$(pick "$work/first.json" auth=both fault=none anonymous=false clock_offset_s=0)
-for change in "--ip 0.0.0.0" "--ip 224.0.0.5" "--mask 255.0.255.0" "--ip 10.77.201.9 --gateway 10.77.201.9"; do
+for change in "--ip 0.0.0.0" "--mask 255.0.255.0" "--ip 10.77.201.9 --gateway 10.77.201.9"; do
   before=$(mark)
   # shellcheck disable=SC2086
   out=$(kovra setup "$target" --user admin --password-file "$work/password" $change)
