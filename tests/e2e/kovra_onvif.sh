@@ -67,6 +67,9 @@ setup_and_check() {
         --location "Floor 2" --ip "$address" --mask 255.255.0.0 --gateway 10.77.0.254 \
         --dns1 10.77.0.9 --dns2 0.0.0.0 --http-port 8081 --rtsp-port 8554 --duration 5000)
   local status=$?
+  # devsim's device leaves 200 ms after its reboot answer and is back 200 ms
+  # later: the next setup's search should not meet it half gone.
+  sleep 0.5
   if [ $status -ne 0 ] || [ "$out" != "Success, device restarted." ]; then
     fail "$what: setup said '$out' (exit $status)"; return
   fi
