@@ -7,6 +7,7 @@
 //                                             KEY "dns[0]" for one element)
 //   e2e_json_tool tag FILE KEY VALUE          FILE with KEY set on every device
 //   e2e_json_tool merge FILE FILE             both lists in one
+//   e2e_json_tool drop FILE KEY VALUE         FILE without the devices whose KEY is VALUE (text)
 //   e2e_json_tool get FILE MAC KEY            one field of one device (text bare)
 // Exit 0 on success, 1 on a difference, 2 on misuse.
 
@@ -89,6 +90,14 @@ int main(int argc, char** argv) {
             json devices = load(argv[2]);
             for (const auto& device : load(argv[3])) devices.push_back(device);
             std::cout << devices.dump(2) << '\n';
+            return 0;
+        }
+        if (command == "drop" && argc == 5) {
+            json kept = json::array();
+            for (const auto& device : load(argv[2]))
+                if (!device.contains(argv[3]) || device.at(argv[3]) != argv[4])
+                    kept.push_back(device);
+            std::cout << kept.dump(2) << '\n';
             return 0;
         }
         if (command == "get" && argc == 5) {

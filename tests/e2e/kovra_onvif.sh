@@ -9,9 +9,9 @@
 #   - a device that never answers gives "No response." within about the duration;
 #   - settings that would cut a device off are refused with nothing sent.
 # The password always comes from a file, never from an argument.
-# Usage: kovra_onvif.sh DEVSIM KOVRA DRIVER
+# Usage: kovra_onvif.sh DEVSIM KOVRA DRIVER JSON_TOOL
 set -u
-DEVSIM=$1 KOVRA=$2 DRIVER=$3
+DEVSIM=$1 KOVRA=$2 DRIVER=$3 JSON=$4
 source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup || exit $?
 work=$NETNS_WORKDIR
@@ -27,6 +27,9 @@ FIRST=(--family1 0 --family2 0 --onvif 10 --seed 41 --onvif-silent 1 --onvif-dou
 SECOND=(--family1 0 --family2 0 --onvif 3 --seed 77 --subnet 10.78.0.0/16)
 "$DEVSIM" "${FIRST[@]}" --list --json --details > "$work/first.json" || exit 1
 "$DEVSIM" "${SECOND[@]}" --list --json --details > "$work/second.json" || exit 1
+# Without --details: what a finder shows of the devices that answer, texts as its record holds them.
+"$DEVSIM" "${FIRST[@]}" --list --json > "$work/first.plain.json" || exit 1
+"$DEVSIM" "${SECOND[@]}" --list --json > "$work/second.plain.json" || exit 1
 # After a reboot a device is silent --reboot-ms; short, so later searches see it again.
 devsim_start "$DEVSIM" "${FIRST[@]}" --interface veth-dev --discovery-delay-ms 200 \
   --reboot-ms 200 --log "$work/writes.log" || exit 1
@@ -55,6 +58,15 @@ if [ $status -eq 0 ] && "$DRIVER" - compare "$work/found.json" "$work/first.json
   pass "kovra search --json: all devices with exact fields, the second adapter's too ($took ms)"
 else
   fail "kovra search --json (exit $status)"; cat "$work/search.err"
+fi
+# Exactly devsim's own list of the devices that answer (the silent one left out).
+silent_ip=$(pick "$work/first.json" --field ip fault=silent)
+"$JSON" merge "$work/first.plain.json" "$work/second.plain.json" > "$work/plain.json"
+"$JSON" drop "$work/found.json" ip "$silent_ip" > "$work/answering.json"
+if "$JSON" same "$work/plain.json" "$work/answering.json"; then
+  pass "kovra search --json equals devsim --list --json for the devices that answer"
+else
+  fail "kovra search --json differs from devsim --list --json"
 fi
 grep -q admin "$work/found.json" "$work/search.err" && fail "the password was printed"
 
@@ -113,7 +125,6 @@ fi
 # 4. A device that never answers: "No response." within about the duration.
 # Its MAC is what the search could learn of it, so take it from the list by
 # address; its RTSP port and mask are unknown, so they are given as a user would.
-silent_ip=$(pick "$work/first.json" --field ip fault=silent)
 silent=$("$DRIVER" - pick "$work/found.json" ip="$silent_ip")
 if [ -z "$silent" ]; then
   fail "silent device: not listed by the search"

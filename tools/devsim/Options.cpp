@@ -162,12 +162,12 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
                  "With --list: a JSON array of what a scanner will show, in the shape of "
                  "`brevik scan --json` (faulty devices left out), followed by the ONVIF devices a "
                  "finder will list, in the shape of `kovra search --json` (name, location, ip, "
-                 "mac, mask, gateway, dns, http_port, rtsp_port, firmware, model; silent and "
-                 "malformed devices left out)");
+                 "mac, mask, gateway, dns, http_port, rtsp_port, firmware, model; texts cut to "
+                 "what the finder's record holds; silent and malformed devices left out)");
     app.add_flag("--details", options.details,
-                 "With --list --json: ONVIF entries also carry endpoint, auth (both, digest or "
-                 "usernametoken), anonymous, clock_offset_s and fault, and every ONVIF device "
-                 "is listed");
+                 "With --list --json: ONVIF entries keep their texts in full (as an ONVIF client "
+                 "reads them) and also carry endpoint, auth (both, digest or usernametoken), "
+                 "anonymous, clock_offset_s and fault, and every ONVIF device is listed");
     app.add_flag("-v,--verbose", options.verbose,
                  "Report every probe and modify command on stderr");
     app.add_option("--duration", options.durationSeconds,

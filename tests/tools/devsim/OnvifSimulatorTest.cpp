@@ -325,6 +325,24 @@ TEST(OnvifFleet, ListedInTheFindersShapeAndOrder) {
         R"("http_port":8080,"rtsp_port":8554,"firmware":"V1","model":"NV-2210"})");
 }
 
+// The plain list is what a finder shows, so its texts are cut as the record
+// cuts them; the details keep what the device itself reports.
+TEST(OnvifFleet, PlainListCutsTextsToTheFindersRecord) {
+    OnvifDevice d;
+    d.name = std::string(46, 'n') + "é";  // 48 bytes: é would not fit whole
+    d.location = std::string(47, 'l');
+    d.firmware = "V1.7.79 build 21590";
+    d.model = "NV-2210";
+    const auto plain = seenByFinder(d, false);
+    EXPECT_EQ(plain["name"], std::string(46, 'n'));
+    EXPECT_EQ(plain["location"], std::string(47, 'l'));
+    EXPECT_EQ(plain["firmware"], "V1.7.79 build 2");
+    EXPECT_EQ(plain["model"], "NV-2210");
+    const auto details = seenByFinder(d, true);
+    EXPECT_EQ(details["name"], d.name);
+    EXPECT_EQ(details["firmware"], "V1.7.79 build 21590");
+}
+
 TEST(OnvifFleet, ScopeTextsArePercentEncodedUtf8) {
     EXPECT_EQ(percentEncode("Entrée Est/2"), "Entr%C3%A9e%20Est%2F2");
     EXPECT_EQ(percentDecode("Entr%C3%A9e%20Est%2F2"), "Entrée Est/2");

@@ -1,5 +1,7 @@
 #include "tools/devsim/onvif/OnvifDevice.h"
 
+#include <Kovra.h>
+
 #include <array>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -246,11 +248,24 @@ bool listedByFinder(const OnvifDevice& device) {
            device.fault == OnvifFault::UnreachableXAddr;
 }
 
+std::string fittedToRecord(const std::string& text, std::size_t width) {
+    if (text.size() < width) return text;
+    std::size_t cut = width - 1;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
 nlohmann::ordered_json seenByFinder(const OnvifDevice& device, bool details) {
+    // A finder's record holds each text with its terminator in a fixed width,
+    // so it shows "V1.7.79 build 21590" as "V1.7.79 build 2". The details
+    // keep the device's own texts, as any ONVIF client reads them.
+    const auto shown = [details](const std::string& text, std::size_t width) {
+        return details ? text : fittedToRecord(text, width);
+    };
     nlohmann::ordered_json j;
     const NetworkSettings& n = device.network;
-    j["name"] = device.name;
-    j["location"] = device.location;
+    j["name"] = shown(device.name, KOVRA_LONG_TEXT_WIDTH);
+    j["location"] = shown(device.location, KOVRA_LONG_TEXT_WIDTH);
     j["ip"] = common::formatDotted(n.ip);
     j["mac"] = common::formatMacColon(device.mac);
     j["mask"] = common::formatDotted(prefixToMask(n.prefixLength));
@@ -258,8 +273,8 @@ nlohmann::ordered_json seenByFinder(const OnvifDevice& device, bool details) {
     j["dns"] = {common::formatDotted(n.dns1), common::formatDotted(n.dns2)};
     j["http_port"] = n.httpPort;
     j["rtsp_port"] = n.rtspPort;
-    j["firmware"] = device.firmware;
-    j["model"] = device.model;
+    j["firmware"] = shown(device.firmware, KOVRA_SHORT_TEXT_WIDTH);
+    j["model"] = shown(device.model, KOVRA_SHORT_TEXT_WIDTH);
     if (details) {
         j["endpoint"] = device.endpoint;
         j["auth"] = device.acceptsDigest && device.acceptsUsernameToken ? "both"
