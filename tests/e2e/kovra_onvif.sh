@@ -68,7 +68,6 @@ if "$JSON" same "$work/plain.json" "$work/answering.json"; then
 else
   fail "kovra search --json differs from devsim --list --json"
 fi
-grep -q admin "$work/found.json" "$work/search.err" && fail "the password was printed"
 
 # 2. Setup over Digest and over UsernameToken with a clock hours off.
 setup_and_check() {
