@@ -220,17 +220,28 @@ std::vector<DiscoveryMatch> parseDiscoveryMessage(std::string_view bytes) {
     if (!body) return out;
 
     std::vector<xml::Node> entries;
+    DiscoveryKind kind = DiscoveryKind::ProbeMatch;
     if (const xml::Node matches = body.child("ProbeMatches")) {
         entries = matches.children("ProbeMatch");
     } else if (const xml::Node hello = body.child("Hello")) {
+        kind = DiscoveryKind::Hello;
         entries.push_back(hello);
+    } else if (const xml::Node bye = body.child("Bye")) {
+        kind = DiscoveryKind::Bye;
+        entries.push_back(bye);
     }
     for (const xml::Node entry : entries) {
         DiscoveryMatch match;
+        match.kind = kind;
         match.endpoint = entry.child("EndpointReference").childText("Address");
         const std::string xaddrs = entry.childText("XAddrs");
         for (const std::string_view address : splitBlanks(xaddrs)) {
             if (auto url = parseServiceUrl(address)) match.xaddrs.push_back(std::move(*url));
+        }
+        if (kind == DiscoveryKind::Bye) {
+            // Only the endpoint says who left; without it nothing can be dropped.
+            if (!match.endpoint.empty()) out.push_back(std::move(match));
+            continue;
         }
         if (match.xaddrs.empty()) continue;
         const std::string scopes = entry.childText("Scopes");
@@ -241,6 +252,44 @@ std::vector<DiscoveryMatch> parseDiscoveryMessage(std::string_view bytes) {
         out.push_back(std::move(match));
     }
     return out;
+}
+
+AddressChange applyAnnouncement(const HeldAddresses& held, const DiscoveryMatch& heard) {
+    const auto holds = [](const std::vector<ServiceUrl>& list, const ServiceUrl& url) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const ServiceUrl& item) { return item.text == url.text; });
+    };
+    AddressChange change{held, false};
+    switch (heard.kind) {
+        case DiscoveryKind::Bye:
+            change.held.gone = true;
+            change.restart = !held.gone;
+            return change;
+        case DiscoveryKind::Hello: {
+            const bool same =
+                held.xaddrs.size() == heard.xaddrs.size() &&
+                std::all_of(heard.xaddrs.begin(), heard.xaddrs.end(),
+                            [&](const ServiceUrl& url) { return holds(held.xaddrs, url); });
+            if (same && !held.gone) return change;
+            change.held = HeldAddresses{heard.xaddrs, false};
+            change.restart = true;
+            return change;
+        }
+        case DiscoveryKind::ProbeMatch:
+            break;
+    }
+    std::vector<ServiceUrl> fresh;
+    for (const ServiceUrl& url : heard.xaddrs) {
+        if (!holds(held.xaddrs, url) && !holds(fresh, url)) fresh.push_back(url);
+    }
+    if (held.gone) {
+        if (fresh.empty()) return change;  // a late answer from where it left
+        change.held = HeldAddresses{std::move(fresh), false};
+        change.restart = true;
+        return change;
+    }
+    change.held.xaddrs.insert(change.held.xaddrs.end(), fresh.begin(), fresh.end());
+    return change;
 }
 
 }  // namespace searchlib

@@ -70,14 +70,43 @@ std::string locationScope(std::string_view location);
 /// Whether a scope URI is a name or a location scope (those that setup replaces).
 bool isNameOrLocationScope(std::string_view uri);
 
+/// Which message a match came from: an answer to our Probe, a device
+/// announcing itself (it joined or moved), or a device leaving.
+enum class DiscoveryKind { ProbeMatch, Hello, Bye };
+
 struct DiscoveryMatch {
+    DiscoveryKind kind = DiscoveryKind::ProbeMatch;
     std::string endpoint;            ///< EndpointReference address, may be empty
     std::vector<ServiceUrl> xaddrs;  ///< usable ones, in the order listed
     std::vector<Scope> scopes;
     ScopeFields fields;
 };
 
-/// The matches in a ProbeMatches or Hello message; empty for anything else.
+/// The matches in a ProbeMatches, Hello or Bye message; empty for anything
+/// else. A Bye names its endpoint and needs no XAddr; the others are dropped
+/// without a usable one.
 std::vector<DiscoveryMatch> parseDiscoveryMessage(std::string_view bytes);
+
+/// The addresses a search holds for one device, and whether it has said Bye.
+struct HeldAddresses {
+    std::vector<ServiceUrl> xaddrs;
+    bool gone = false;
+};
+
+struct AddressChange {
+    HeldAddresses held;
+    /// What was read so far belongs to addresses no longer held (or to a
+    /// device that left): drop it and read the device afresh, unless gone.
+    bool restart = false;
+};
+
+/// What one discovery message for a device already heard does to its addresses:
+/// - Bye: the device is gone; its reads are abandoned.
+/// - Hello: the device announces where it is now; different addresses (or a
+///   return after Bye) replace the old ones and start the reads over.
+/// - ProbeMatch: unknown addresses are added. A device that said Bye comes
+///   back only at an address it did not leave from, since a late answer
+///   from before the Bye may still arrive.
+AddressChange applyAnnouncement(const HeldAddresses& held, const DiscoveryMatch& heard);
 
 }  // namespace searchlib

@@ -169,6 +169,8 @@ struct SearchLibrary::Worker {
         /// seconds to apply network settings before they answer.
         bool uncapped = false;
         bool closeAfter = false;  ///< close the connection once answered
+        /// The cap per request when not uncapped; zero: the library's own.
+        std::chrono::milliseconds timeout{0};
         std::function<void(CallOutcome, const HttpResponse&)> done;
     };
     void call(std::shared_ptr<Call> call, AuthMode mode);
@@ -230,7 +232,8 @@ void SearchLibrary::Worker::call(std::shared_ptr<Call> state, AuthMode mode) {
     HttpRequest request;
     request.url = state->url;
     request.action = deviceAction(state->operation);
-    request.timeout = state->uncapped ? left : std::min(left, options.requestTimeout);
+    const milliseconds cap = state->timeout.count() > 0 ? state->timeout : options.requestTimeout;
+    request.timeout = state->uncapped ? left : std::min(left, cap);
     request.closeAfter = state->closeAfter;
     std::string security;
     if (mode == AuthMode::UsernameToken) {
@@ -332,6 +335,10 @@ struct DeviceProgress {
     bool queued = false;      // offered for reading (admitted now or waiting)
     bool admitted = false;    // counted among the devices being read
     bool finished = false;    // every read done, or no XAddr answered
+    bool gone = false;        // said Bye and has not come back
+    /// Bumped when the reads in flight are abandoned (the device left or
+    /// moved): their completions, still to come, then change nothing.
+    unsigned generation = 0;
 };
 
 }  // namespace
@@ -383,7 +390,7 @@ void SearchLibrary::Worker::runSearch(std::vector<int> sockets, int helloSocket,
          [](FoundDevice& d, const std::string& b) { d.protocols = parseNetworkProtocols(b); }},
         {"GetScopes", [](FoundDevice& d, const std::string& b) { d.scopes = parseScopes(b); }},
     };
-    constexpr std::size_t kReadCount = sizeof kReads / sizeof kReads[0];
+    static constexpr std::size_t kReadCount = sizeof kReads / sizeof kReads[0];
 
     std::function<void(DeviceProgress&)> readNext = [&](DeviceProgress& progress) {
         if (progress.nextRead >= kReadCount || stopping.load()) {
@@ -396,6 +403,7 @@ void SearchLibrary::Worker::runSearch(std::vector<int> sockets, int helloSocket,
         const Credentials& credentials = stored ? *stored : searchCredentials;
         auto state = std::make_shared<Call>();
         state->url = device.service->text;
+        state->timeout = options.searchRequestTimeout;
         state->operation = read.operation;
         state->body = emptyRequest(read.operation);
         state->credentials = credentials;
@@ -405,9 +413,14 @@ void SearchLibrary::Worker::runSearch(std::vector<int> sockets, int helloSocket,
         state->closeAfter = progress.nextRead == kReadCount;
         DeviceProgress* target = &progress;
         const auto store = read.store;
-        state->done = [target, store, &readNext](CallOutcome outcome,
-                                                 const HttpResponse& response) {
+        const unsigned generation = progress.generation;
+        state->done = [target, store, generation, &readNext](CallOutcome outcome,
+                                                             const HttpResponse& response) {
+            if (target->generation != generation) return;
             if (outcome == CallOutcome::Ok) store(target->device, response.body);
+            // A device that stopped answering is not asked the rest one
+            // timeout after another: the search would wait for each.
+            if (!response.answered) target->nextRead = kReadCount;
             --target->reads;
             readNext(*target);
         };
@@ -425,11 +438,14 @@ void SearchLibrary::Worker::runSearch(std::vector<int> sockets, int helloSocket,
             state->operation = "GetSystemDateAndTime";
             state->body = emptyRequest("GetSystemDateAndTime");
             state->deadline = deadline;
+            state->timeout = options.searchRequestTimeout;
             state->device = &progress.device;
             DeviceProgress* target = &progress;
+            const unsigned generation = progress.generation;
             ++progress.addressAttempts;  // before the call, which may answer at once
-            state->done = [target, url, &readNext, &finishIfIdle](CallOutcome,
-                                                                  const HttpResponse& response) {
+            state->done = [target, url, generation, &readNext, &finishIfIdle](
+                              CallOutcome, const HttpResponse& response) {
+                if (target->generation != generation) return;
                 --target->addressAttempts;
                 if (!target->device.service && response.answered) {
                     target->device.service = url;
@@ -469,8 +485,45 @@ void SearchLibrary::Worker::runSearch(std::vector<int> sockets, int helloSocket,
         }
     };
 
+    // Forgets what was read and what is in flight for a device, so that it
+    // no longer holds the search open; it is read afresh if offered again.
+    const auto abandon = [&](DeviceProgress& progress) {
+        ++progress.generation;
+        progress.addressAttempts = 0;
+        progress.reads = 0;
+        if (progress.admitted && !progress.finished) {
+            finishIfIdle(progress);
+        } else if (progress.queued && !progress.admitted) {
+            std::erase(waiting, &progress);
+        }
+        progress.queued = progress.admitted = progress.finished = false;
+        progress.xaddrsTried = 0;
+        progress.nextRead = 0;
+        FoundDevice& device = progress.device;
+        device.service.reset();
+        device.information.reset();
+        device.interfaces.reset();
+        device.gateways.reset();
+        device.dns.reset();
+        device.protocols.reset();
+        device.scopes.reset();
+        device.digest.reset();
+        device.digestCount = 0;
+    };
+
     const auto merge = [&](DiscoveryMatch match) {
         DeviceProgress* found = nullptr;
+        if (match.kind == DiscoveryKind::Bye) {
+            for (auto& item : devices) {
+                if (item->device.endpoint == match.endpoint) found = item.get();
+            }
+            if (!found) return;
+            const AddressChange change =
+                applyAnnouncement(HeldAddresses{found->device.xaddrs, found->gone}, match);
+            if (change.restart) abandon(*found);
+            found->gone = change.held.gone;
+            return;
+        }
         for (auto& item : devices) {
             const bool sameEndpoint =
                 !match.endpoint.empty() && item->device.endpoint == match.endpoint;
@@ -493,11 +546,19 @@ void SearchLibrary::Worker::runSearch(std::vector<int> sockets, int helloSocket,
             devices.push_back(std::move(progress));
             discoveryEnd = std::max(discoveryEnd, Clock::now() + options.quietAfterNewDevice);
         }
-        for (ServiceUrl& url : match.xaddrs) {
-            const bool known = std::any_of(found->device.xaddrs.begin(), found->device.xaddrs.end(),
-                                           [&](const ServiceUrl& u) { return u.text == url.text; });
-            if (!known) found->device.xaddrs.push_back(std::move(url));
+        AddressChange change =
+            applyAnnouncement(HeldAddresses{found->device.xaddrs, found->gone}, match);
+        if (change.restart) {
+            // Moved or back: read it where it is now, and give it the time a
+            // newly heard device gets.
+            abandon(*found);
+            found->device.discoveryScopes = match.scopes;
+            if (match.fields.mac) found->scopeMac = match.fields.mac;
+            discoveryEnd = std::max(discoveryEnd, Clock::now() + options.quietAfterNewDevice);
         }
+        found->device.xaddrs = std::move(change.held.xaddrs);
+        found->gone = change.held.gone;
+        if (found->gone) return;
         if (!found->scopeMac) found->scopeMac = match.fields.mac;
         offer(*found);
     };
@@ -548,6 +609,7 @@ void SearchLibrary::Worker::runSearch(std::vector<int> sockets, int helloSocket,
     // The MAC: the interface list, else the MacAddress scope, else the neighbour table.
     std::vector<FoundDevice> found;
     for (auto& item : devices) {
+        if (item->gone) continue;  // it said Bye: it is not there to set up
         FoundDevice& device = item->device;
         std::optional<common::Mac> mac;
         const common::Ipv4 address =

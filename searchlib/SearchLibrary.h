@@ -53,6 +53,11 @@ struct LibraryOptions {
     std::chrono::milliseconds quietAfterNewDevice{1000};
     /// A cap per HTTP request, below the operation's own duration.
     std::chrono::milliseconds requestTimeout{3000};
+    /// The cap per request while a search reads devices. A device on the LAN
+    /// answers a device-management request in well under a second; one that
+    /// went away mid-read (it rebooted onto another address) must not hold
+    /// the search for long, and after one unanswered read its others are skipped.
+    std::chrono::milliseconds searchRequestTimeout{1500};
     /// Open connections in all, and to one device: cameras often serve only a
     /// few clients at once, so each device gets one connection that its
     /// requests take in turn (kept alive between them).

@@ -124,7 +124,128 @@ TEST(ProbeMatches, HelloCountsLikeAMatch) {
     EXPECT_EQ(matches[0].xaddrs[0].port, 81);
     ASSERT_TRUE(matches[0].fields.mac);
     EXPECT_EQ(*matches[0].fields.mac, (Mac{0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc}));
+    EXPECT_EQ(matches[0].kind, DiscoveryKind::Hello);
+    EXPECT_EQ(parseDiscoveryMessage(kStyleSoapEnv)[0].kind, DiscoveryKind::ProbeMatch);
 }
+
+// A Bye names only the endpoint that leaves; one without it names nobody.
+TEST(ProbeMatches, ByeNeedsAnEndpointButNoXAddr) {
+    constexpr const char* kBye =
+        R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope" xmlns:a="http://schemas.xmlsoap.org/ws/2004/08/addressing" xmlns:d="http://schemas.xmlsoap.org/ws/2005/04/discovery">
+<s:Body><d:Bye><a:EndpointReference><a:Address>urn:uuid:hello-1</a:Address></a:EndpointReference></d:Bye></s:Body></s:Envelope>)";
+    constexpr const char* kByeNobody =
+        R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope" xmlns:d="http://schemas.xmlsoap.org/ws/2005/04/discovery">
+<s:Body><d:Bye><d:XAddrs>http://10.0.0.50/onvif/device_service</d:XAddrs></d:Bye></s:Body></s:Envelope>)";
+    const auto matches = parseDiscoveryMessage(kBye);
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0].kind, DiscoveryKind::Bye);
+    EXPECT_EQ(matches[0].endpoint, "urn:uuid:hello-1");
+    EXPECT_TRUE(matches[0].xaddrs.empty());
+    EXPECT_TRUE(parseDiscoveryMessage(kByeNobody).empty());
+}
+
+// What each message does to the addresses a search holds for a device it heard.
+struct AnnouncementCase {
+    const char* name;
+    std::vector<const char*> held;
+    bool heldGone;
+    DiscoveryKind kind;
+    std::vector<const char*> heard;
+    std::vector<const char*> expected;
+    bool expectedGone;
+    bool restart;  // what was read so far is dropped
+};
+
+class Announcements : public ::testing::TestWithParam<AnnouncementCase> {};
+
+std::vector<ServiceUrl> urls(const std::vector<const char*>& texts) {
+    std::vector<ServiceUrl> out;
+    for (const char* text : texts) out.push_back(*parseServiceUrl(text));
+    return out;
+}
+
+TEST_P(Announcements, ChangeTheHeldAddresses) {
+    const AnnouncementCase& c = GetParam();
+    DiscoveryMatch heard;
+    heard.kind = c.kind;
+    heard.endpoint = "urn:uuid:cam";
+    heard.xaddrs = urls(c.heard);
+    const AddressChange change = applyAnnouncement(HeldAddresses{urls(c.held), c.heldGone}, heard);
+    std::vector<std::string> got;
+    for (const ServiceUrl& url : change.held.xaddrs) got.push_back(url.text);
+    EXPECT_EQ(got, std::vector<std::string>(c.expected.begin(), c.expected.end()));
+    EXPECT_EQ(change.held.gone, c.expectedGone);
+    EXPECT_EQ(change.restart, c.restart);
+}
+
+constexpr const char* kOld = "http://10.0.0.5/onvif/device_service";
+constexpr const char* kNew = "http://10.0.0.6/onvif/device_service";
+constexpr const char* kOther = "http://10.0.0.5:8080/onvif/device_service";
+
+INSTANTIATE_TEST_SUITE_P(
+    Discovery, Announcements,
+    ::testing::Values(
+        AnnouncementCase{
+            "ByeDropsTheDevice", {kOld}, false, DiscoveryKind::Bye, {}, {kOld}, true, true},
+        AnnouncementCase{
+            "ASecondByeChangesNothing", {kOld}, true, DiscoveryKind::Bye, {}, {kOld}, true, false},
+        AnnouncementCase{"HelloAtANewAddressReplacesTheOld",
+                         {kOld},
+                         false,
+                         DiscoveryKind::Hello,
+                         {kNew},
+                         {kNew},
+                         false,
+                         true},
+        AnnouncementCase{"HelloAfterByeBringsItBack",
+                         {kOld},
+                         true,
+                         DiscoveryKind::Hello,
+                         {kNew},
+                         {kNew},
+                         false,
+                         true},
+        AnnouncementCase{"HelloAfterByeAtTheSameAddressBringsItBack",
+                         {kOld},
+                         true,
+                         DiscoveryKind::Hello,
+                         {kOld},
+                         {kOld},
+                         false,
+                         true},
+        AnnouncementCase{"HelloRepeatingWhatIsHeldKeepsTheReads",
+                         {kOld, kOther},
+                         false,
+                         DiscoveryKind::Hello,
+                         {kOther, kOld},
+                         {kOld, kOther},
+                         false,
+                         false},
+        AnnouncementCase{"ProbeMatchAddsUnknownAddresses",
+                         {kOld},
+                         false,
+                         DiscoveryKind::ProbeMatch,
+                         {kOld, kOther, kOther},
+                         {kOld, kOther},
+                         false,
+                         false},
+        AnnouncementCase{"LateProbeMatchFromWhereItLeftIsIgnored",
+                         {kOld},
+                         true,
+                         DiscoveryKind::ProbeMatch,
+                         {kOld},
+                         {kOld},
+                         true,
+                         false},
+        AnnouncementCase{"ProbeMatchAtANewAddressAfterByeBringsItBack",
+                         {kOld},
+                         true,
+                         DiscoveryKind::ProbeMatch,
+                         {kOld, kNew},
+                         {kNew},
+                         false,
+                         true}),
+    [](const ::testing::TestParamInfo<AnnouncementCase>& info) { return info.param.name; });
 
 struct MalformedCase {
     const char* name;
