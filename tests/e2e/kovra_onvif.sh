@@ -5,6 +5,9 @@
 #     a second adapter too;
 #   - `kovra setup` over Digest and over UsernameToken (a device whose clock is
 #     hours off included), every value checked in devsim's log of writes;
+#   - a search right after a setup that moved the device (it says Bye, then
+#     Hello at its new address) ends in about the quiet window and reads the
+#     device at its new address;
 #   - a wrong password gives "No permission." and changes nothing;
 #   - a device that never answers gives "No response." within about the duration;
 #   - settings that would cut a device off are refused with nothing sent.
@@ -78,11 +81,31 @@ setup_and_check() {
         --location "Floor 2" --ip "$address" --mask 255.255.0.0 --gateway 10.77.0.254 \
         --dns1 10.77.0.9 --dns2 0.0.0.0 --http-port 8081 --rtsp-port 8554 --duration 5000)
   local status=$?
-  # devsim's device leaves 200 ms after its reboot answer and is back 200 ms
-  # later: the next setup's search should not meet it half gone.
-  sleep 0.5
+  # devsim's device answers at its old address for 200 ms after its reboot
+  # answer, says Bye, and says Hello at the new one 200 ms later: the search
+  # that follows at once (as after a setup in the window) meets it half gone.
+  # The first setup checks that search; the others' own searches meet it too.
+  local search_took=
+  if [ "$what" = Digest ]; then
+    local search_start; search_start=$(now_ms)
+    kovra search --json --duration 8000 --user admin --password-file "$work/password" \
+      > "$work/after_setup.json" 2> "$work/after_setup.err"
+    search_took=$(( $(now_ms) - search_start ))
+  fi
   if [ $status -ne 0 ] || [ "$out" != "Success, device restarted." ]; then
     fail "$what: setup said '$out' (exit $status)"; return
+  fi
+  if [ -n "$search_took" ]; then
+    local found_mac; found_mac=$(pick "$work/after_setup.json" ip="$address" mask=255.255.0.0 \
+      gateway=10.77.0.254 'firmware!=')
+    local plain=${mac//[:-]/} got=${found_mac//[:-]/}
+    # The quiet window ends a search in about 3 s; 8 s means it waited on the old address.
+    if [ "${got,,}" = "${plain,,}" ] && [ "$search_took" -lt 6000 ]; then
+      pass "$what: the search right after the setup ends in $search_took ms and reads the device at $address"
+    else
+      fail "$what: the search right after the setup took $search_took ms, found '$found_mac' at $address"
+      cat "$work/after_setup.json" "$work/after_setup.err"
+    fi
   fi
   local encoded=${name// /%20}
   log_has "$before" SetScopes "onvif://www.onvif.org/name/$encoded" &&
