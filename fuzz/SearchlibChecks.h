@@ -32,7 +32,12 @@ inline std::string checkSearchlibInput(std::span<const std::uint8_t> data) {
     const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
 
     for (const DiscoveryMatch& match : parseDiscoveryMessage(bytes)) {
-        if (match.xaddrs.empty()) return "a match without a usable XAddr";
+        // A Bye names only the endpoint that leaves; every other match must be reachable.
+        if (match.kind == DiscoveryKind::Bye) {
+            if (match.endpoint.empty()) return "a Bye without an endpoint";
+        } else if (match.xaddrs.empty()) {
+            return "a match without a usable XAddr";
+        }
         for (const ServiceUrl& url : match.xaddrs) {
             if (url.port == 0) return "an XAddr with port 0";
             const auto again = parseServiceUrl(url.withHost(url.host));
