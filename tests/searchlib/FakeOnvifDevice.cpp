@@ -48,8 +48,9 @@ FakeOnvifDevice::FakeOnvifDevice(FakeDeviceConfig config) : m_config(std::move(c
     m_server = std::make_unique<httplib::Server>();
     m_server->Post("/onvif/device_service", [this](const httplib::Request& request,
                                                    httplib::Response& response) {
-        ++m_requests;
-        if (m_silent.load()) {
+        const int number = ++m_requests;
+        if (m_silent.load() ||
+            (m_config.answeredRequests >= 0 && number > m_config.answeredRequests)) {
             while (!m_stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return;
         }

@@ -31,6 +31,9 @@ struct FakeDeviceConfig {
     std::chrono::milliseconds probeDelay{0};   ///< before each ProbeMatch
     std::chrono::milliseconds answerDelay{0};  ///< before each HTTP answer
     bool rebootNeeded = false;                 ///< SetNetworkInterfaces' answer
+    /// Answers this many requests, then takes the rest and never answers
+    /// (a device gone from its address mid-read); negative: no limit.
+    int answeredRequests = -1;
 };
 
 struct RecordedWrite {

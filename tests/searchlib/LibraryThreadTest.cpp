@@ -169,6 +169,22 @@ TEST_F(LibraryThreads, SearchEndsWithinItsDuration) {
     EXPECT_EQ(kovra::fromC(records[0]).mac, common::Mac{});  // unknown: setup will refuse it
 }
 
+// The device answers its clock and its information, then stops answering:
+// the search gives up on it after one request's timeout, not the duration's,
+// and keeps what it read.
+TEST_F(LibraryThreads, DeviceThatStopsAnsweringMidReadEndsTheSearchSoon) {
+    FakeDeviceConfig config;
+    config.answeredRequests = 2;
+    FakeOnvifDevice device(config);
+    SearchLibrary library(optionsFor(device));
+    const auto started = Clock::now();
+    const auto records = search(library, 8000);
+    EXPECT_LT(Clock::now() - started, 4000ms);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(text(records[0].firmwareVersion, 16), "1.2.3");
+    EXPECT_EQ(device.requestCount(), 3);  // the rest were not asked one timeout after another
+}
+
 DeviceRecord changed(DeviceRecord record) {
     kovra::RecordFields fields = kovra::fromC(record);
     fields.ip = {127, 0, 0, 2};
