@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/net/FakeSocketLayer.h"
+#include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/CommandLine.h"
 #include "scanner/protocol/DeviceSide.h"
 #include "tests/scanner/support/SampleDevices.h"
@@ -180,7 +181,7 @@ TEST(CommandLineSet, RefusalsSendNoCommand) {
     const std::vector<Case> cases = {
         {"gateway outside the subnet",
          {"set", "00:1a:2b:3c:4d:5e", "--gateway", "10.99.0.1", "--mask", "255.255.255.0"},
-         "No Match, IP and GateWay. Are you continued?"},
+         scanner::app::uiTexts().gatewayQuestion.c_str()},
         {"last octet 255", {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.255"}, "--ip"},
         {"last octet 0", {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.1.0"}, "--ip"},
         {"DNS for the second family", {"set", "00:1a:2b:3c:4d:5f", "--dns1", "1.2.3.4"}, "DNS"},
