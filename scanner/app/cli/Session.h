@@ -106,9 +106,10 @@ public:
     /// Binds the two ports and starts receiving; false after a set-up failure
     /// (the reason is already on standard error).
     bool listen() {
-        m_scanner.channel.markStart();
-        if (m_scanner.engine.setUp()) return false;
-        return m_scanner.engine.startLoop();
+        // The dialog's start path, without its first probes: the command
+        // line times its own.
+        return m_scanner.engine.start(net::ReceiveEngine::StartPlan::commandLine()) &&
+               m_scanner.engine.waitForSetUp();
     }
     /// Sends both probes; returns how many went out somewhere (a failure's
     /// reason is already on standard error).
