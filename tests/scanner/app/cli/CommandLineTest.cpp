@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <thread>
 
 #include "common/net/FakeSocketLayer.h"
 #include "scanner/app/UiTexts.h"
@@ -49,16 +49,43 @@ struct CliRun {
     std::string err;
 };
 
-CliRun runCli(FakeSocketLayer& sockets, std::vector<std::string> args) {
+/// Time that passes only when the command line waits, so that no test waits
+/// on the wall clock. Each wait gives the devices their turn (a restart that
+/// answers once a command went out), lets the receive thread take everything
+/// queued, and then moves the clock on.
+class SteppedClock final : public scanner::app::cli::WaitClock {
+public:
+    SteppedClock(FakeSocketLayer& sockets, std::function<void()> devicesTurn)
+        : m_sockets(sockets), m_devicesTurn(std::move(devicesTurn)) {}
+    Clock::time_point now() override { return m_now; }
+    void sleepFor(Clock::duration duration) override {
+        if (m_devicesTurn) m_devicesTurn();
+        m_sockets.waitUntilDrained();
+        m_now += duration;
+    }
+    Clock::duration elapsed() const { return m_now - kStart; }
+
+private:
+    static constexpr Clock::time_point kStart{std::chrono::hours(1)};
+    FakeSocketLayer& m_sockets;
+    std::function<void()> m_devicesTurn;
+    Clock::time_point m_now = kStart;
+};
+
+CliRun runCli(FakeSocketLayer& sockets, std::vector<std::string> args,
+              std::function<void()> devicesTurn = {},
+              std::chrono::steady_clock::duration* waited = nullptr) {
     args.insert(args.begin(), "brevik");
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
     std::ostringstream out, err;
-    CliEnvironment env{sockets, out, err};
+    SteppedClock clock(sockets, std::move(devicesTurn));
+    CliEnvironment env{sockets, out, err, clock};
     CliRun run;
     run.code = scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env);
     run.out = out.str();
     run.err = err.str();
+    if (waited) *waited = clock.elapsed();
     return run;
 }
 
@@ -202,28 +229,26 @@ TEST(CommandLineSet, RefusalsSendNoCommand) {
 }
 
 /// Plays the device's restart: once a modify command has gone to port,
-/// queues reply (the device's new status) for the next probes.
+/// queues reply (the device's new status) for the next probes. It takes its
+/// turn whenever the command line waits (pass std::ref(device) to runCli).
 class RestartingDevice {
 public:
     RestartingDevice(FakeSocketLayer& sockets, std::uint16_t port, std::vector<std::uint8_t> reply)
-        : m_thread([&sockets, port, reply = std::move(reply), this] {
-              while (!m_done) {
-                  const auto commands = sentTo(sockets, port);
-                  if (commands.size() >= 2 && commands[1].bytes[6] != 2) {
-                      sockets.deliver(port, reply);
-                      return;
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-              }
-          }) {}
-    ~RestartingDevice() {
-        m_done = true;
-        m_thread.join();
+        : m_sockets(sockets), m_port(port), m_reply(std::move(reply)) {}
+    void operator()() {
+        if (m_answered) return;
+        const auto commands = sentTo(m_sockets, m_port);
+        if (commands.size() >= 2 && commands[1].bytes[6] != 2) {
+            m_sockets.deliver(m_port, m_reply);
+            m_answered = true;
+        }
     }
 
 private:
-    std::atomic<bool> m_done{false};
-    std::thread m_thread;
+    FakeSocketLayer& m_sockets;
+    std::uint16_t m_port;
+    std::vector<std::uint8_t> m_reply;
+    bool m_answered = false;
 };
 
 TEST(CommandLineSet, SendsOneCommandAndVerifiesTheDeviceCameBack) {
@@ -236,8 +261,10 @@ TEST(CommandLineSet, SendsOneCommandAndVerifiesTheDeviceCameBack) {
     {
         RestartingDevice device(sockets, 4022,
                                 encodeFirstFamilyReply(changed, ReplyKind::Status, 70));
-        run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--name", "lobby", "--http-port", "8080",
-                               "--wait", "3"});
+        run = runCli(
+            sockets,
+            {"set", "00:1a:2b:3c:4d:5e", "--name", "lobby", "--http-port", "8080", "--wait", "3"},
+            std::ref(device));
     }
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("name: cam-1 -> lobby"), std::string::npos) << run.out;
@@ -257,6 +284,25 @@ TEST(CommandLineSet, SendsOneCommandAndVerifiesTheDeviceCameBack) {
     EXPECT_EQ(std::string(c.begin() + 52, c.begin() + 57), std::string("8080\0", 5));
     EXPECT_EQ(c[63], 0);  // DNS untouched
     EXPECT_EQ(c[72], 0);  // IP mode untouched
+}
+
+TEST(CommandLineSet, VerificationProbesOnceASecondForTheWholeWait) {
+    FakeSocketLayer sockets;
+    sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
+    std::chrono::steady_clock::duration waited{};
+    const CliRun run =
+        runCli(sockets, {"set", "00:1a:2b:3c:4d:5f", "--static", "--wait", "3"}, {}, &waited);
+    EXPECT_EQ(run.code, 1);
+    const auto toRecorder = sentTo(sockets, 4000);
+    // The first probe, the command, then one probe at 0, 1 and 2 s.
+    ASSERT_EQ(toRecorder.size(), 5u);
+    EXPECT_EQ(toRecorder[1].bytes[6], 1);
+    for (std::size_t i = 2; i < toRecorder.size(); ++i) EXPECT_EQ(toRecorder[i].bytes[6], 2);
+    // A dot for each round after the first.
+    EXPECT_NE(run.err.find("..\nNot verified"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("...\n"), std::string::npos) << run.err;
+    EXPECT_GE(waited, std::chrono::seconds(3));
+    EXPECT_LT(waited, std::chrono::milliseconds(3100));
 }
 
 TEST(CommandLineSet, NotVerifiedWhenTheDeviceStaysSilent) {
@@ -307,7 +353,8 @@ TEST(CommandLineSet, ASwitchToDhcpIsVerifiedWhateverAddressTheServerGave) {
     {
         RestartingDevice device(sockets, 4022,
                                 encodeFirstFamilyReply(leased, ReplyKind::Status, 70));
-        run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--wait", "3"});
+        run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--wait", "3"},
+                     std::ref(device));
     }
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     const auto commands = sentTo(sockets, 4022);
@@ -461,11 +508,13 @@ TEST(CommandLineConflicts, AnotherDevicesAddressIsRefusedWithoutYes) {
 TEST(CommandLineConflicts, AFreeAddressIsSentOnceTheScanHadItsChance) {
     FakeSocketLayer sockets;
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
-    const auto start = std::chrono::steady_clock::now();
-    const CliRun run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.30",
-                                        "--scan-wait", "0.3", "--wait", "0"});
+    std::chrono::steady_clock::duration waited{};
+    const CliRun run = runCli(
+        sockets,
+        {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.30", "--scan-wait", "0.3", "--wait", "0"}, {},
+        &waited);
     EXPECT_EQ(run.code, 0) << run.out << run.err;
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300))
+    EXPECT_GE(waited, std::chrono::milliseconds(300))
         << "every device must have had the scan wait to answer";
     EXPECT_EQ(sentTo(sockets, 4022).size(), 2u);
 }
