@@ -13,6 +13,7 @@
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/CommandLine.h"
 #include "scanner/protocol/DeviceSide.h"
+#include "tests/scanner/app/cli/SteppedClock.h"
 #include "tests/scanner/support/SampleDevices.h"
 
 namespace {
@@ -49,29 +50,6 @@ struct CliRun {
     std::string err;
 };
 
-/// Time that passes only when the command line waits, so that no test waits
-/// on the wall clock. Each wait gives the devices their turn (a restart that
-/// answers once a command went out), lets the receive thread take everything
-/// queued, and then moves the clock on.
-class SteppedClock final : public scanner::app::cli::WaitClock {
-public:
-    SteppedClock(FakeSocketLayer& sockets, std::function<void()> devicesTurn)
-        : m_sockets(sockets), m_devicesTurn(std::move(devicesTurn)) {}
-    Clock::time_point now() override { return m_now; }
-    void sleepFor(Clock::duration duration) override {
-        if (m_devicesTurn) m_devicesTurn();
-        m_sockets.waitUntilDrained();
-        m_now += duration;
-    }
-    Clock::duration elapsed() const { return m_now - kStart; }
-
-private:
-    static constexpr Clock::time_point kStart{std::chrono::hours(1)};
-    FakeSocketLayer& m_sockets;
-    std::function<void()> m_devicesTurn;
-    Clock::time_point m_now = kStart;
-};
-
 CliRun runCli(FakeSocketLayer& sockets, std::vector<std::string> args,
               std::function<void()> devicesTurn = {},
               std::chrono::steady_clock::duration* waited = nullptr) {
@@ -79,7 +57,7 @@ CliRun runCli(FakeSocketLayer& sockets, std::vector<std::string> args,
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
     std::ostringstream out, err;
-    SteppedClock clock(sockets, std::move(devicesTurn));
+    testing_support::SteppedClock clock(sockets, std::move(devicesTurn));
     CliEnvironment env{sockets, out, err, clock};
     CliRun run;
     run.code = scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env);
@@ -301,8 +279,10 @@ TEST(CommandLineSet, VerificationProbesOnceASecondForTheWholeWait) {
     // A dot for each round after the first.
     EXPECT_NE(run.err.find("..\nNot verified"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("...\n"), std::string::npos) << run.err;
+    // The 3 s of verification, after at most the 0.3 s that finding the
+    // device waits for a second one with the same MAC address.
     EXPECT_GE(waited, std::chrono::seconds(3));
-    EXPECT_LT(waited, std::chrono::milliseconds(3100));
+    EXPECT_LT(waited, std::chrono::milliseconds(3400));
 }
 
 TEST(CommandLineSet, NotVerifiedWhenTheDeviceStaysSilent) {
