@@ -497,7 +497,7 @@ TEST_F(ModifyConflictTest, CancelSendsNothingAndKeepsTheList) {
     ASSERT_EQ(view.questions.size(), 1u);
     EXPECT_EQ(view.questions[0].text,
               "IP 192.168.1.30 is already used by LOBBY (00:1a:2b:3c:4d:77). Are you continued?");
-    EXPECT_EQ(view.questions[0].caption, "Choice");
+    EXPECT_EQ(view.questions[0].caption, uiTexts().gatewayCaption);
     EXPECT_TRUE(sent().empty());
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(table.size(), 2u);

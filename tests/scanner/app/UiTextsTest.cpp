@@ -77,6 +77,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "and try again."},
         Wording{"PortRange", &UiTexts::portRange, "Enter an integer between 0 and 65535."},
         Wording{"NameTooLong", &UiTexts::nameTooLong, "Enter no more than 18 characters."},
+        Wording{"NameNotEightBit", &UiTexts::nameNotEightBit,
+                "The device name can only hold Western European (Latin-1) letters. Replace the "
+                "other characters before pressing Modify."},
+        Wording{"NameControlCharacter", &UiTexts::nameControlCharacter,
+                "The device name cannot hold control characters such as tabs or line breaks."},
+        Wording{"AddressCutOff", &UiTexts::addressCutOff,
+                "The device would no longer be reachable: "},
+        Wording{"DeviceChanged", &UiTexts::deviceChanged,
+                "The device listed under this MAC address has changed since you clicked it "
+                "(another device answers with the same MAC address on the other port). Click "
+                "the device again before pressing Modify."},
+        Wording{"PortInUse", &UiTexts::portInUse,
+                "UDP port 4022 or 4000 is already in use, probably by another device-search tool "
+                "(or a second brevik). Close it and start brevik again."},
         Wording{"AppName", &UiTexts::appName, "Brevik"},
         Wording{"SocketStartFailed", &UiTexts::socketStartFailed,
                 "Windows Socket Interface Initialization Failed"},

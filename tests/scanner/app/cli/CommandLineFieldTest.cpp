@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/net/FakeSocketLayer.h"
+#include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/CommandLine.h"
 #include "scanner/protocol/DeviceSide.h"
 #include "tests/scanner/app/cli/SteppedClock.h"
@@ -585,7 +586,7 @@ TEST(CommandLineFieldMessages, APortInUseSaysWhatToDo) {
     const char* argv[] = {"brevik", "scan", "--wait", "0.1"};
     EXPECT_EQ(scanner::app::cli::runCommandLine(4, argv, env), 1);
     EXPECT_NE(err.str().find("ERROR:  98 bind() failed\n"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("UDP port 4022 or 4000 is already in use"), std::string::npos);
+    EXPECT_NE(err.str().find(scanner::app::uiTexts().portInUse), std::string::npos);
     EXPECT_NE(err.str().find("Close it and start brevik again"), std::string::npos);
 }
 
