@@ -45,6 +45,19 @@ bool ByteReader::readSpan(std::size_t count, std::span<const std::uint8_t>& out)
     return true;
 }
 
+bool ByteReader::readAt(std::size_t offset, std::span<std::uint8_t> out) const {
+    const std::size_t present =
+        offset < m_data.size() ? std::min(out.size(), m_data.size() - offset) : 0;
+    const auto from = m_data.subspan(offset < m_data.size() ? offset : m_data.size(), present);
+    std::copy(from.begin(), from.end(), out.begin());
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(present), out.end(), std::uint8_t{0});
+    return present == out.size();
+}
+
+bool ByteReader::readAt(std::size_t offset, std::uint8_t& out) const {
+    return readAt(offset, std::span<std::uint8_t>(&out, 1));
+}
+
 bool ByteReader::readU16Le(std::uint16_t& out) {
     if (!canRead(2)) return false;
     out = static_cast<std::uint16_t>(m_data[m_offset] | (m_data[m_offset + 1] << 8));

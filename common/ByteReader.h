@@ -5,6 +5,12 @@
 // of the data returns false, leaves its output untouched, and puts the reader
 // into the failed state, after which every later read fails too. So a decoder
 // may run a chain of reads and test ok() once at the end.
+//
+// readAt() is the one exception, for records whose tail may be cut short (a
+// device with older firmware sends a shorter reply): there a field the data
+// does not reach is an expected state, not an error. It reads only the bytes
+// that are there, zeros the rest of its output, says whether the whole field
+// was present, and neither moves the position nor fails the reader.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +31,11 @@ public:
     bool readBytes(std::span<std::uint8_t> out);
     /// A view of the next count bytes.
     bool readSpan(std::size_t count, std::span<const std::uint8_t>& out);
+    /// The field at offset (out.size() bytes): the bytes the data holds,
+    /// zeros for the rest. True when the whole field was present.
+    bool readAt(std::size_t offset, std::span<std::uint8_t> out) const;
+    /// One byte at offset; 0 (and false) past the end.
+    bool readAt(std::size_t offset, std::uint8_t& out) const;
     /// Little-endian integers, whatever the host's byte order.
     bool readU16Le(std::uint16_t& out);
     bool readU32Le(std::uint32_t& out);

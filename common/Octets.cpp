@@ -1,7 +1,6 @@
 #include "common/Octets.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdio>
 
 namespace common {
@@ -75,25 +74,6 @@ std::optional<Mac> parseMac(std::string_view text) {
         pos += 2;
     }
     return out;
-}
-
-int leadingDecimal(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    long long value = 0;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-        if (value <= INT_MAX) value = value * 10 + (text[pos] - '0');
-        ++pos;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
 }
 
 }  // namespace common

@@ -25,9 +25,4 @@ std::optional<Ipv4> parseDotted(std::string_view text);
 /// Six two-digit hex octets separated by ':' or '-' (either case), or twelve hex digits.
 std::optional<Mac> parseMac(std::string_view text);
 
-/// The C library's atoi over a text, without its undefined overflow: leading
-/// blanks skipped, an optional sign, digits up to the first non-digit; no
-/// digits give 0; values beyond int saturate.
-int leadingDecimal(std::string_view text);
-
 }  // namespace common

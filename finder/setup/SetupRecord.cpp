@@ -1,5 +1,6 @@
 #include "finder/setup/SetupRecord.h"
 
+#include "common/Decimal.h"
 #include "common/text/Utf8.h"
 
 namespace finder::setup {

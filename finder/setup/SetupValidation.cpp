@@ -1,5 +1,6 @@
 #include "finder/setup/SetupValidation.h"
 
+#include "common/Decimal.h"
 #include "finder/setup/SetupTexts.h"
 
 namespace finder::setup {

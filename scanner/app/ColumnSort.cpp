@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/Octets.h"
+#include "common/Decimal.h"
 
 namespace scanner::app {
 

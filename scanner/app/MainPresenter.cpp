@@ -1,11 +1,10 @@
 #include "scanner/app/MainPresenter.h"
 
-#include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fstream>
 
+#include "common/Decimal.h"
 #include "common/Octets.h"
 #include "scanner/app/AddressConflicts.h"
 #include "scanner/app/DeviceCsv.h"
@@ -19,30 +18,6 @@ namespace {
 
 constexpr Control kAddressFields[] = {Control::IpAddress, Control::Gateway, Control::SubnetMask,
                                       Control::Dns1, Control::Dns2};
-
-/// A field that holds one integer and nothing else (blanks around it allowed),
-/// as the dialog's data exchange reads it; nullopt otherwise.
-std::optional<int> parseInteger(const std::string& text) {
-    std::size_t i = 0;
-    const auto blank = [&](std::size_t at) {
-        return at < text.size() && std::isspace(static_cast<unsigned char>(text[at]));
-    };
-    while (blank(i)) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    const std::size_t digitsStart = i;
-    long long value = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        value = value * 10 + (text[i++] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
-    }
-    if (i == digitsStart) return std::nullopt;
-    while (blank(i)) ++i;
-    if (i != text.size()) return std::nullopt;
-    if (negative) value = -value;
-    if (value > INT_MAX || value < INT_MIN) return std::nullopt;
-    return static_cast<int>(value);
-}
 
 }  // namespace
 
@@ -197,7 +172,7 @@ std::optional<std::pair<std::string, int>> MainPresenter::readNameAndPort() {
         m_view.showValidationError(Control::DeviceName, texts.nameControlCharacter);
         return std::nullopt;
     }
-    const auto port = parseInteger(m_view.text(Control::HttpPort));
+    const auto port = common::wholeDecimal(m_view.text(Control::HttpPort));
     if (!port || *port < 0 || *port > kMaxHttpPort) {
         m_view.showValidationError(Control::HttpPort, texts.portRange);
         return std::nullopt;
@@ -212,7 +187,7 @@ void MainPresenter::onModify() {
     // An empty port field means port 0, but only while the device shown has
     // no port; otherwise an emptied field is refused like any non-number.
     if (m_httpPort == 0) {
-        const auto typed = parseInteger(m_view.text(Control::HttpPort));
+        const auto typed = common::wholeDecimal(m_view.text(Control::HttpPort));
         if (!typed || *typed == 0) m_view.setText(Control::HttpPort, "0");
     }
     auto nameAndPort = readNameAndPort();

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <stdexcept>
 
-#include "common/Octets.h"
+#include "common/Decimal.h"
 
 namespace scanner::net {
 

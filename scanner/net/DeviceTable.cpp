@@ -154,6 +154,7 @@ bool DeviceTable::applyFirstStatus(const DeviceReply& reply, HeardOn heardOn) {
         match = appendEntry(entry);
     } else {
         m_busy.store(1);
+        if (m_busyHook) m_busyHook();
         const bool sameRow =
             match->ip == reply.ip && std::memcmp(match->name.data(), reply.nameField.data(),
                                                  protocol::reply::kFirstNameWidth) == 0;

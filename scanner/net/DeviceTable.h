@@ -91,6 +91,11 @@ public:
     /// Set while a known first-family entry's row is being redrawn; Search
     /// leaves the table alone then. The receive loop clears it before each wait.
     std::atomic<int>& busyMark() { return m_busy; }
+    /// Test seam: runs on the receive side each time the busy mark is set,
+    /// before the row is redrawn, with the table's mutex held (so it must not
+    /// call the table). Lets a test look at the mark from another thread at a
+    /// known moment instead of racing the redraw against the clock.
+    void setBusyHook(Listener hook) { m_busyHook = std::move(hook); }
 
     // Dialog side.
     /// Releases every entry and row; numbering starts again at 1; no selection.
@@ -148,6 +153,7 @@ private:
     std::uint64_t m_selectedId = 0;  // 0: none
 
     std::atomic<int> m_busy{0};
+    Listener m_busyHook;
     Listener m_listener;
     std::function<void(const protocol::DeviceReply&, HeardOn)> m_replyObserver;
 };

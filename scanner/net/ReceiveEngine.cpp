@@ -137,37 +137,47 @@ void ReceiveEngine::loop() {
     }
 }
 
-void ReceiveEngine::run(const ProcessExit& exit) {
+void ReceiveEngine::run(const StartPlan& plan) {
+    std::promise<bool> setUpDone;
+    run(plan, setUpDone);
+}
+
+void ReceiveEngine::run(const StartPlan& plan, std::promise<bool>& setUpDone) {
     m_channel.markStart();
     if (const auto failure = setUp()) {
-        if (*failure < 0)
-            m_diagnostics.messageBox(formatText(texts::kSocketTestFailed, m_sockets.lastError()));
-        if (exit) exit(0);
+        setUpDone.set_value(false);
+        if (plan.exit) {
+            if (*failure < 0)
+                m_diagnostics.messageBox(
+                    formatText(texts::kSocketTestFailed, m_sockets.lastError()));
+            plan.exit(0);
+        }
         return;
     }
-    m_channel.sendProbes();
+    setUpDone.set_value(true);
+    if (plan.firstProbes) m_channel.sendProbes();
     loop();
 }
 
-bool ReceiveEngine::start(ProcessExit exit) {
+bool ReceiveEngine::start(StartPlan plan) {
     // Without its wake event the thread could never be stopped.
     if (m_wake < 0) return false;
+    std::promise<bool> setUpDone;
+    m_setUpResult = setUpDone.get_future().share();
     try {
-        m_thread = std::thread([this, exit = std::move(exit)] { run(exit); });
+        m_thread =
+            std::thread([this, plan = std::move(plan), setUpDone = std::move(setUpDone)]() mutable {
+                run(plan, setUpDone);
+            });
         return true;
     } catch (const std::system_error&) {
+        m_setUpResult = {};
         return false;
     }
 }
 
-bool ReceiveEngine::startLoop() {
-    if (m_wake < 0) return false;
-    try {
-        m_thread = std::thread([this] { loop(); });
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
+bool ReceiveEngine::waitForSetUp() {
+    return m_setUpResult.valid() && m_setUpResult.get();
 }
 
 void ReceiveEngine::stop() {

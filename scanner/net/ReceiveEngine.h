@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,17 +49,32 @@ public:
     /// Waits and dispatches until stop(); returns after stop().
     void loop();
 
-    /// The receive thread's whole routine: mark the start, set up the sockets,
-    /// send the first probes (only once the sockets listen, so that no early
-    /// answer is lost), then loop. After a set-up failure it shows the
-    /// messages and ends the process through exit.
-    void run(const ProcessExit& exit);
+    /// What the receive thread does around the set-up of its sockets.
+    struct StartPlan {
+        /// Send the first probes once both ports listen, so that no early
+        /// answer is lost (the dialog). The command line times and sends its own.
+        bool firstProbes = true;
+        /// After a set-up failure: with exit (the dialog) the thread adds the
+        /// socket-test message when a socket could not be made and ends the
+        /// process through exit(0); without it (the command line) the thread
+        /// just ends, and waitForSetUp() says so.
+        ProcessExit exit;
 
-    /// Starts run() on a new thread. Returns false if the thread could not start.
-    bool start(ProcessExit exit);
-    /// Starts loop() alone on a new thread, for callers that ran setUp() and
-    /// send their own probes (the command line).
-    bool startLoop();
+        static StartPlan dialog(ProcessExit exit) { return {true, std::move(exit)}; }
+        static StartPlan commandLine() { return {false, {}}; }
+    };
+
+    /// The receive thread's whole routine: mark the command record's start,
+    /// set up the sockets, then as the plan says send the first probes, and
+    /// loop until stop().
+    void run(const StartPlan& plan);
+
+    /// The one way to start receiving: run(plan) on a new thread. Returns
+    /// false if the thread could not start.
+    bool start(StartPlan plan);
+    /// Blocks until the thread that start() made has set up its sockets; true
+    /// when they listen, false after a set-up failure or without a thread.
+    bool waitForSetUp();
     /// Ends the loop and joins the thread; safe to call more than once.
     void stop();
 
@@ -72,6 +88,7 @@ private:
         bool accepted;
     };
 
+    void run(const StartPlan& plan, std::promise<bool>& setUpDone);
     void closeListeners();
     void receiveOne(common::net::SocketHandle socket, bool firstFamily);
     /// The interface behind an arrival index, looked up once per index.
@@ -89,6 +106,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_listening{false};
     std::vector<KnownInterface> m_interfaces;  // receive thread only
+    std::shared_future<bool> m_setUpResult;
     std::thread m_thread;
 };
 

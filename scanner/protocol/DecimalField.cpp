@@ -1,25 +1,17 @@
 #include "scanner/protocol/DecimalField.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
+#include <string_view>
+
+#include "common/Decimal.h"
 
 namespace scanner::protocol {
 
 int readDecimalField(std::span<const std::uint8_t, kDecimalFieldWidth> field) {
-    std::size_t pos = 0;
-    while (pos < field.size() && std::isspace(field[pos])) ++pos;
-    bool negative = false;
-    if (pos < field.size() && (field[pos] == '+' || field[pos] == '-')) {
-        negative = field[pos] == '-';
-        ++pos;
-    }
-    int value = 0;  // at most five digits: no overflow possible
-    while (pos < field.size() && field[pos] >= '0' && field[pos] <= '9') {
-        value = value * 10 + (field[pos] - '0');
-        ++pos;
-    }
-    return negative ? -value : value;
+    // Five bytes are always in int's range; a zero byte ends the number.
+    return common::leadingDecimal(
+        std::string_view(reinterpret_cast<const char*>(field.data()), field.size()));
 }
 
 void writeDecimalField(int value, std::span<std::uint8_t, kDecimalFieldWidth> field) {

@@ -1,7 +1,6 @@
 #include "scanner/protocol/DeviceReply.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/ByteReader.h"
 #include "scanner/protocol/DecimalField.h"
@@ -22,40 +21,36 @@ std::string DeviceReply::name() const {
 
 namespace {
 
-/// The 100-byte receive buffer as the engine sees it: the received bytes,
-/// zeros after them. Lengths were checked by the caller.
-std::array<std::uint8_t, kMaxLength> zeroFilled(std::span<const std::uint8_t> buffer, int length) {
-    std::array<std::uint8_t, kMaxLength> image{};
-    const std::size_t count =
-        std::min({buffer.size(), static_cast<std::size_t>(length), kMaxLength});
-    std::copy_n(buffer.begin(), count, image.begin());
-    return image;
+/// The bytes received: buffer's first length bytes, or all of buffer when it
+/// holds fewer. The caller has checked length.
+std::span<const std::uint8_t> received(std::span<const std::uint8_t> buffer, int length) {
+    return buffer.first(std::min(buffer.size(), static_cast<std::size_t>(length)));
 }
 
-bool hasMagic(common::ByteReader& reader, std::string_view magic) {
-    std::span<const std::uint8_t> field;
-    reader.seek(0);
-    return reader.readSpan(magic.size(), field) &&
-           std::equal(field.begin(), field.end(), magic.begin(), [](std::uint8_t byte, char c) {
+bool hasMagic(const common::ByteReader& reader, std::string_view magic) {
+    static_assert(kFirstMagicText.size() <= 8 && kSecondMagicText.size() <= 8);
+    std::array<std::uint8_t, 8> field{};
+    const auto bytes = std::span(field).first(magic.size());
+    return reader.readAt(0, bytes) &&
+           std::equal(bytes.begin(), bytes.end(), magic.begin(), [](std::uint8_t byte, char c) {
                return byte == static_cast<std::uint8_t>(c);
            });
 }
 
 /// Reads the fields both families keep at the same offsets.
-void readCommonFields(common::ByteReader& reader, DeviceReply& out) {
-    reader.seek(kFirstIp);
-    reader.readBytes(out.ip);
-    reader.readBytes(out.mac);
-    reader.readBytes(out.mask);
-    reader.seek(kFirstGateway);
-    reader.readBytes(out.gateway);
+void readCommonFields(const common::ByteReader& reader, DeviceReply& out) {
+    reader.readAt(kFirstIp, out.ip);
+    reader.readAt(kFirstMac, out.mac);
+    reader.readAt(kFirstMask, out.mask);
+    reader.readAt(kFirstGateway, out.gateway);
 }
 
-int readPort(common::ByteReader& reader, std::size_t offset) {
-    std::span<const std::uint8_t> field;
-    reader.seek(offset);
-    if (!reader.readSpan(kDecimalFieldWidth, field)) return 0;
-    return readDecimalField(field.first<kDecimalFieldWidth>());
+/// A port cut short by the end of the datagram reads as its digits that
+/// arrived: the zeros after them end the number.
+int readPort(const common::ByteReader& reader, std::size_t offset) {
+    std::array<std::uint8_t, kDecimalFieldWidth> field{};
+    reader.readAt(offset, field);
+    return readDecimalField(field);
 }
 
 }  // namespace
@@ -63,42 +58,38 @@ int readPort(common::ByteReader& reader, std::size_t offset) {
 std::optional<DeviceReply> decodeFirstFamily(std::span<const std::uint8_t> buffer, int length) {
     if (length < static_cast<int>(kFirstMinLength) || length > static_cast<int>(kMaxLength))
         return std::nullopt;
-    const auto image = zeroFilled(buffer, length);
-    common::ByteReader reader(image);
+    const common::ByteReader reader(received(buffer, length));
     if (!hasMagic(reader, kFirstMagicText)) return std::nullopt;
     std::uint8_t kind = 0;
-    if (!reader.readByteAt(kFirstKind, kind) || kind > 1) return std::nullopt;
+    reader.readAt(kFirstKind, kind);
+    if (kind > 1) return std::nullopt;
 
     DeviceReply out;
     out.family = Family::First;
     out.kind = kind == 0 ? ReplyKind::Status : ReplyKind::ShortUpdate;
     out.length = length;
     readCommonFields(reader, out);
-    reader.seek(kFirstName);
-    reader.readBytes(std::span(out.nameField).first(kFirstNameWidth));
+    reader.readAt(kFirstName, std::span(out.nameField).first(kFirstNameWidth));
     out.httpPortAsWritten = readPort(reader, kFirstPort);
     out.httpPort = length >= static_cast<int>(kFirstPortMinLength) ? out.httpPortAsWritten : 0;
     if (length >= static_cast<int>(kFirstDnsMinLength)) {
         out.dnsPresent = true;
-        reader.seek(kFirstDns1);
-        reader.readBytes(out.dns1);
-        reader.readBytes(out.dns2);
+        reader.readAt(kFirstDns1, out.dns1);
+        reader.readAt(kFirstDns2, out.dns2);
     }
     if (length >= static_cast<int>(kFirstIpModeMinLength)) {
         std::uint8_t mode = 0;
-        reader.readByteAt(kFirstIpMode, mode);
+        reader.readAt(kFirstIpMode, mode);
         out.ipModePresent = true;
         out.dhcpOn = mode != 0;
     }
-    if (!reader.ok()) return std::nullopt;  // cannot happen over the 100-byte image
     return out;
 }
 
 std::optional<DeviceReply> decodeSecondFamily(std::span<const std::uint8_t> buffer, int length) {
     if (length < static_cast<int>(kSecondMinLength) || length > static_cast<int>(kMaxLength))
         return std::nullopt;
-    const auto image = zeroFilled(buffer, length);
-    common::ByteReader reader(image);
+    const common::ByteReader reader(received(buffer, length));
     if (!hasMagic(reader, kSecondMagicText)) return std::nullopt;
 
     DeviceReply out;
@@ -106,15 +97,13 @@ std::optional<DeviceReply> decodeSecondFamily(std::span<const std::uint8_t> buff
     out.kind = ReplyKind::Status;
     out.length = length;
     readCommonFields(reader, out);
-    reader.seek(kSecondName);
-    reader.readBytes(out.nameField);
+    reader.readAt(kSecondName, out.nameField);
     out.httpPort = readPort(reader, kSecondPort);
     out.httpPortAsWritten = out.httpPort;
     std::uint8_t mode = 0;
-    reader.readByteAt(kSecondIpMode, mode);
+    reader.readAt(kSecondIpMode, mode);
     out.ipModePresent = mode == kSecondFamilyStaticMode || mode == kSecondFamilyDhcpMode;
     out.dhcpOn = mode == kSecondFamilyDhcpMode;
-    if (!reader.ok()) return std::nullopt;
     return out;
 }
 

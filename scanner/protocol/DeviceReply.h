@@ -4,9 +4,12 @@
 // What malformed input gets: nothing. A decoder returns std::nullopt for a
 // datagram that is shorter than its family's minimum, longer than the 100-byte
 // receive buffer, carries the wrong magic or (first family) a reply kind
-// other than 0 or 1, and never reads outside the bytes it was given. Bytes
-// past the received length read as zero, as the receive buffer is zeroed
-// before every datagram.
+// other than 0 or 1. Otherwise it reads each field at its offset through
+// ByteReader::readAt over the bytes received (buffer's first length bytes)
+// and never outside them. A field those bytes do not reach reads as zeros,
+// one they reach in part as the bytes that arrived followed by zeros, just as
+// the engine's receive buffer, zeroed before every datagram, would show it;
+// whether an optional field counts as present follows the length alone.
 
 #include <array>
 #include <cstdint>
@@ -92,7 +95,7 @@ struct DeviceReply {
 };
 
 /// A "DARuv" datagram from port 4022. buffer holds the received bytes (at
-/// least length of them, or fewer: missing bytes read as zero).
+/// least length of them, or fewer: the missing bytes read as zero).
 std::optional<DeviceReply> decodeFirstFamily(std::span<const std::uint8_t> buffer, int length);
 /// A "QZCam" datagram from port 4000.
 std::optional<DeviceReply> decodeSecondFamily(std::span<const std::uint8_t> buffer, int length);

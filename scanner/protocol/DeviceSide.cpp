@@ -1,7 +1,6 @@
 #include "scanner/protocol/DeviceSide.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
@@ -64,19 +63,18 @@ std::optional<ReceivedCommand> decodeCommand(Family family, std::span<const std:
     const std::size_t length = datagramLength(family);
     if (bytes.size() < length) return std::nullopt;
     const std::string_view magic = family == Family::First ? kFirstMagic : kSecondMagic;
-    if (std::memcmp(bytes.data(), magic.data(), magic.size()) != 0) return std::nullopt;
-
+    // Every field lies inside the command's length, so the reads below cannot
+    // fail; ok() still confirms it.
     common::ByteReader reader(bytes.first(length));
+    std::span<const std::uint8_t> head;
+    reader.readSpan(magic.size(), head);
+    if (!std::equal(head.begin(), head.end(), magic.begin(), magic.end(),
+                    [](std::uint8_t byte, char c) { return byte == static_cast<std::uint8_t>(c); }))
+        return std::nullopt;
     ReceivedCommand out;
     out.family = family;
-    auto byteAt = [&](std::size_t offset) {
-        std::uint8_t value = 0;
-        reader.seek(offset);
-        reader.readByte(value);
-        return value;
-    };
-    out.addressFlag = byteAt(kAddressFlag);
-    out.gatewayFlag = byteAt(kGatewayFlag);
+    reader.readByteAt(kAddressFlag, out.addressFlag);
+    reader.readByteAt(kGatewayFlag, out.gatewayFlag);
     out.probe = out.addressFlag == kProbeFlag && out.gatewayFlag == kProbeFlag;
     reader.seek(kIpAddress);
     reader.readBytes(out.ip);
@@ -84,22 +82,23 @@ std::optional<ReceivedCommand> decodeCommand(Family family, std::span<const std:
     reader.readBytes(out.mask);
     reader.seek(kGateway);
     reader.readBytes(out.gateway);
-    out.nameFlag = byteAt(kNameFlag);
+    reader.readByteAt(kNameFlag, out.nameFlag);
     std::array<std::uint8_t, kNameWidth> name{};
     reader.readBytes(name);
     out.name.assign(name.begin(), std::find(name.begin(), name.end(), std::uint8_t{0}));
-    out.portFlag = byteAt(kPortFlag);
-    std::span<const std::uint8_t> port;
-    if (reader.readSpan(kDecimalFieldWidth, port))
-        out.port = readDecimalField(port.first<kDecimalFieldWidth>());
+    reader.readByteAt(kPortFlag, out.portFlag);
+    std::array<std::uint8_t, kDecimalFieldWidth> port{};
+    if (reader.readBytes(port)) out.port = readDecimalField(port);
     if (family == Family::First) {
-        out.dnsFlag = byteAt(kDnsFlag);
+        reader.readByteAt(kDnsFlag, out.dnsFlag);
         reader.readBytes(out.dns1);
         reader.readBytes(out.dns2);
-        out.ipModeFlag = byteAt(kIpModeFlag);
-        out.ipModeDhcp = byteAt(kIpModeDhcp) == 1;
+        reader.readByteAt(kIpModeFlag, out.ipModeFlag);
+        std::uint8_t dhcp = 0;
+        reader.readByteAt(kIpModeDhcp, dhcp);
+        out.ipModeDhcp = dhcp == 1;
     } else {
-        out.secondIpModeByte = byteAt(kSecondIpMode);
+        reader.readByteAt(kSecondIpMode, out.secondIpModeByte);
         out.ipModeDhcp = out.secondIpModeByte == kSecondFamilyDhcpMode;
     }
     if (!reader.ok()) return std::nullopt;

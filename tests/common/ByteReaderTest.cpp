@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "common/ByteReader.h"
 
@@ -67,6 +69,51 @@ TEST(ByteReader, EmptyInput) {
     std::uint8_t byte = 0;
     EXPECT_FALSE(reader.readByte(byte));
     EXPECT_FALSE(reader.ok());
+}
+
+// readAt: the fixed-offset read for records whose tail may be cut short.
+struct ReadAtCase {
+    const char* name;
+    std::size_t offset;
+    std::size_t width;
+    bool whole;
+    std::vector<std::uint8_t> expected;
+};
+
+class ByteReaderReadAt : public ::testing::TestWithParam<ReadAtCase> {};
+
+TEST_P(ByteReaderReadAt, ReadsWhatIsThereAndZerosTheRest) {
+    const ReadAtCase& c = GetParam();
+    common::ByteReader reader(kData);
+    ASSERT_TRUE(reader.seek(1));
+    std::vector<std::uint8_t> out(c.width, 0xEE);  // stale bytes must not survive
+    EXPECT_EQ(reader.readAt(c.offset, out), c.whole);
+    EXPECT_EQ(out, c.expected);
+    // Neither a failure nor a move: the sequential reads go on where they were.
+    EXPECT_TRUE(reader.ok());
+    std::uint8_t next = 0;
+    EXPECT_TRUE(reader.readByte(next));
+    EXPECT_EQ(next, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ByteReaderReadAt,
+    ::testing::Values(ReadAtCase{"Inside", 1, 3, true, {2, 3, 4}},
+                      ReadAtCase{"EndingAtTheEnd", 4, 2, true, {5, 6}},
+                      ReadAtCase{"CutByTheEnd", 4, 4, false, {5, 6, 0, 0}},
+                      ReadAtCase{"StartingAtTheEnd", 6, 2, false, {0, 0}},
+                      ReadAtCase{
+                          "FarPastTheEnd", static_cast<std::size_t>(-2), 3, false, {0, 0, 0}},
+                      ReadAtCase{"Empty", 9, 0, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ByteReader, ReadAtOneByteReadsZeroPastTheEnd) {
+    const common::ByteReader reader(kData);
+    std::uint8_t byte = 9;
+    EXPECT_TRUE(reader.readAt(5, byte));
+    EXPECT_EQ(byte, 6);
+    EXPECT_FALSE(reader.readAt(6, byte));
+    EXPECT_EQ(byte, 0);
 }
 
 }  // namespace

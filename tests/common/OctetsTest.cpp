@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "common/Decimal.h"
 #include "common/Octets.h"
 
 namespace {

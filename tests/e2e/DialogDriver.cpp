@@ -66,7 +66,12 @@ int main(int argc, char** argv) {
     int result = 1;
     {
         scanner::app::qt::MainDialog dialog(
-            table, channel, [&] { return engine.start([](int) { std::_Exit(3); }); }, prompts);
+            table, channel,
+            [&] {
+                return engine.start(
+                    scanner::net::ReceiveEngine::StartPlan::dialog([](int) { std::_Exit(3); }));
+            },
+            prompts);
         dialog.show();
         auto& model = *dialog.listModel();
         auto& list = *dialog.deviceList();

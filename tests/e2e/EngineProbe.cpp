@@ -29,10 +29,10 @@ int main(int argc, char** argv) {
     scanner::net::CommandChannel channel(sender);
     scanner::net::DeviceTable table;
     scanner::net::ReceiveEngine engine(sockets, diagnostics, channel, table);
-    if (!engine.start([](int status) {
+    if (!engine.start(scanner::net::ReceiveEngine::StartPlan::dialog([](int status) {
             std::fprintf(stderr, "receive set-up failed\n");
             std::_Exit(status == 0 ? 1 : status);
-        })) {
+        }))) {
         std::fprintf(stderr, "cannot start the receive thread\n");
         return 1;
     }

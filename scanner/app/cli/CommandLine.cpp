@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "common/Decimal.h"
 #include "common/text/Utf8.h"
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/TextOutput.h"
@@ -36,13 +37,13 @@ constexpr const char* kInterfaceHelp =
 CLI::Validator decimalPort() {
     return CLI::Validator(
         [](std::string& value) -> std::string {
-            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+            // Digits alone: no blanks and no sign, unlike the dialog's field.
+            const common::DecimalPrefix number = common::scanDecimal(value);
+            if (value.empty() || number.digits != value.size())
                 return "'" + value + "' is not a number (give a port from 0 to 65535)";
-            const std::size_t first = std::min(value.find_first_not_of('0'), value.size() - 1);
-            const std::string digits = value.substr(first);
-            if (digits.size() > 5 || std::stoi(digits) > kMaxHttpPort)
+            if (number.magnitude > kMaxHttpPort)
                 return "'" + value + "' is not in range: give a port from 0 to 65535";
-            value = digits;
+            value = std::to_string(number.magnitude);
             return {};
         },
         "");

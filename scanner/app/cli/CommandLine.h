@@ -2,6 +2,7 @@
 // The headless side of brevik: `brevik scan` and `brevik set`, for scripts and
 // for installers without a display. Links only the core.
 
+#include <chrono>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -16,10 +17,30 @@ namespace scanner::app::cli {
 /// some of what was changed, so that part could not be checked.
 enum ExitCode : int { kDone = 0, kRefused = 1, kUsage = 2, kUnverified = 3 };
 
+/// The time the command line waits on. The program uses the steady clock;
+/// tests give one that moves only when the command line waits, so that a
+/// verification of several seconds takes none and never races the wall clock.
+class WaitClock {
+public:
+    using Clock = std::chrono::steady_clock;
+    virtual ~WaitClock() = default;
+    virtual Clock::time_point now() = 0;
+    virtual void sleepFor(Clock::duration duration) = 0;
+
+    /// now() plus a number of seconds.
+    Clock::time_point after(double seconds);
+    /// Sleeps for a number of seconds; nothing for zero or less.
+    void sleepSeconds(double seconds);
+};
+
+/// The steady clock, with real sleeps.
+WaitClock& steadyClock();
+
 struct CliEnvironment {
     common::net::SocketLayer& sockets;
     std::ostream& out;
     std::ostream& err;
+    WaitClock& clock = steadyClock();
 };
 
 /// True when argv names a command-line mode (scan, set, --help, --version)

@@ -15,7 +15,7 @@ int runScan(const ScanArguments& args, CliEnvironment& env) {
     // A probe that went out nowhere makes the scan a failure, whatever it
     // lists; when neither did, there is nothing to wait for.
     const int probes = session.probe();
-    if (probes > 0) sleepFor(args.wait);
+    if (probes > 0) env.clock.sleepSeconds(args.wait);
     const auto entries = session.table().entries();
     if (args.json)
         env.out << formatJson(entries);

@@ -4,8 +4,25 @@
 
 namespace scanner::app::cli {
 
-void sleepFor(double seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+WaitClock::Clock::time_point WaitClock::after(double seconds) {
+    return now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+void WaitClock::sleepSeconds(double seconds) {
+    if (seconds > 0)
+        sleepFor(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+}
+
+WaitClock& steadyClock() {
+    class Steady final : public WaitClock {
+    public:
+        Clock::time_point now() override { return Clock::now(); }
+        void sleepFor(Clock::duration duration) override { std::this_thread::sleep_for(duration); }
+    };
+    static Steady clock;
+    return clock;
 }
 
 int checkInterfaces(const std::vector<std::string>& names, CliEnvironment& env) {

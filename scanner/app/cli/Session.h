@@ -90,7 +90,8 @@ public:
     /// keepFamilyEntries: also keep each family's devices apart (for `set`).
     Session(CliEnvironment& env, common::Ipv4 broadcast,
             const std::vector<std::string>& interfaces = {}, bool keepFamilyEntries = false)
-        : m_diagnostics(env.err),
+        : m_clock(env.clock),
+          m_diagnostics(env.err),
           m_families(keepFamilyEntries),
           m_scanner(env.sockets, m_diagnostics, broadcast, interfaces) {
         m_scanner.table.setRowsListener(
@@ -106,19 +107,22 @@ public:
     /// Binds the two ports and starts receiving; false after a set-up failure
     /// (the reason is already on standard error).
     bool listen() {
-        m_scanner.channel.markStart();
-        if (m_scanner.engine.setUp()) return false;
-        return m_scanner.engine.startLoop();
+        // The dialog's start path, without its first probes: the command
+        // line times its own.
+        return m_scanner.engine.start(net::ReceiveEngine::StartPlan::commandLine()) &&
+               m_scanner.engine.waitForSetUp();
     }
     /// Sends both probes; returns how many went out somewhere (a failure's
     /// reason is already on standard error).
     int probe() {
         m_probeTime = Clock::now();
+        m_probeWaitTime = m_clock.now();
         const bool first = m_scanner.channel.sendFirstFamilyProbe();
         const bool second = m_scanner.channel.sendSecondFamilyProbe();
         return int{first} + int{second};
     }
-    Clock::time_point probeTime() const { return m_probeTime; }
+    /// When the last probe went out, on the clock the command line waits on.
+    WaitClock::Clock::time_point probeTime() const { return m_probeWaitTime; }
     net::DeviceTable& table() { return m_scanner.table; }
     FamilyWatch& families() { return m_families; }
     net::CommandChannel& channel() { return m_scanner.channel; }
@@ -135,15 +139,14 @@ public:
     }
 
 private:
+    WaitClock& m_clock;
     StderrDiagnostics m_diagnostics;
     FamilyWatch m_families;  // before the scanner, whose receive thread feeds it
     net::Scanner m_scanner;
-    Clock::time_point m_probeTime{};
+    Clock::time_point m_probeTime{};  // the steady clock, for the statistics
+    WaitClock::Clock::time_point m_probeWaitTime{};
     std::atomic<Clock::rep> m_lastChange{0};
 };
-
-/// Sleeps for a number of seconds; nothing for zero or less.
-void sleepFor(double seconds);
 
 /// Checks the interfaces named with --interface: kDone when every one can be
 /// used, else the exit code after saying why not on standard error.

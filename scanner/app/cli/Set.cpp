@@ -5,7 +5,6 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
-#include <thread>
 
 #include "scanner/app/AddressConflicts.h"
 #include "scanner/app/ModifyLogic.h"
@@ -21,10 +20,8 @@ using common::Ipv4;
 
 namespace {
 
-Clock::time_point after(double seconds) {
-    return Clock::now() +
-           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
+/// How often a wait looks at the table again.
+constexpr std::chrono::milliseconds kPoll{20};
 
 std::string familyWords(protocol::Family family) {
     return family == protocol::Family::Second ? "second family, port 4000"
@@ -39,9 +36,10 @@ std::string describe(const net::DeviceEntry& e) {
 /// The device to change: the one of the asked family, or the only one that
 /// answers with this MAC address. Prints why when there is none.
 std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments& args,
-                                           const common::Mac& mac, std::ostream& err) {
-    const auto deadline = after(args.scanWait);
-    std::optional<Clock::time_point> settleUntil;
+                                           const common::Mac& mac, std::ostream& err,
+                                           WaitClock& clock) {
+    const auto deadline = clock.after(args.scanWait);
+    std::optional<WaitClock::Clock::time_point> settleUntil;
     for (;;) {
         auto first = session.families().find(mac, protocol::Family::First);
         auto second = session.families().find(mac, protocol::Family::Second);
@@ -57,17 +55,17 @@ std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments&
         } else if (first || second) {
             // Give a device that shares the MAC on the other port a moment to
             // answer too, so that the wrong one is never changed unasked.
-            if (!settleUntil) settleUntil = std::min(deadline, after(0.3));
-            if (Clock::now() >= *settleUntil) return first ? first : second;
+            if (!settleUntil) settleUntil = std::min(deadline, clock.after(0.3));
+            if (clock.now() >= *settleUntil) return first ? first : second;
         }
-        if (Clock::now() >= deadline) {
+        if (clock.now() >= deadline) {
             err << "No "
                 << (args.family ? (*args.family == 1 ? "first-family " : "second-family ") : "")
                 << "device with MAC " << common::formatMacColon(mac) << " answered within "
                 << args.scanWait << " s.\n";
             return std::nullopt;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        clock.sleepFor(kPoll);
     }
 }
 
@@ -75,13 +73,15 @@ std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments&
 /// had its chance to answer, so this listens until the scan wait is over
 /// after the probe, and returns as soon as such a device is heard.
 std::optional<net::DeviceEntry> waitForOwner(Session& session, const Ipv4& ip,
-                                             const common::Mac& mac, double seconds) {
-    const auto deadline = session.probeTime() + std::chrono::duration_cast<Clock::duration>(
-                                                    std::chrono::duration<double>(seconds));
+                                             const common::Mac& mac, double seconds,
+                                             WaitClock& clock) {
+    const auto deadline =
+        session.probeTime() + std::chrono::duration_cast<WaitClock::Clock::duration>(
+                                  std::chrono::duration<double>(seconds));
     for (;;) {
         if (auto owner = otherDeviceWithAddress(session.table().entries(), ip, mac)) return owner;
-        if (Clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (clock.now() >= deadline) return std::nullopt;
+        clock.sleepFor(kPoll);
     }
 }
 
@@ -158,17 +158,17 @@ int verify(Session& session, const net::DeviceEntry& entry, const ModifyValues& 
            const SentChanges& sent, double wait, CliEnvironment& env) {
     env.out << "Sent. Waiting up to " << wait << " s for the device to come back...\n"
             << std::flush;
-    const Clock::time_point deadline = after(wait);
+    WaitClock& clock = env.clock;
+    const auto deadline = clock.after(wait);
     std::optional<net::DeviceEntry> lastSeen;
     int round = 0;
-    while (Clock::now() < deadline) {
+    while (clock.now() < deadline) {
         // One probe a second; a dot each round shows the wait is alive.
         if (round++ > 0) env.err << '.' << std::flush;
         session.forget();
         session.probe();
-        const Clock::time_point roundEnd =
-            std::min(deadline, Clock::time_point(Clock::now() + std::chrono::seconds(1)));
-        while (Clock::now() < roundEnd) {
+        const auto roundEnd = std::min(deadline, clock.after(1.0));
+        while (clock.now() < roundEnd) {
             // Only the device of the family that was changed counts.
             const auto now = session.families().find(entry.mac, entry.family);
             if (now) lastSeen = now;
@@ -185,7 +185,7 @@ int verify(Session& session, const net::DeviceEntry& entry, const ModifyValues& 
                         << " could not be verified.\n";
                 return kUnverified;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            clock.sleepFor(kPoll);
         }
     }
     if (!lastSeen) {
@@ -212,7 +212,7 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
         env.err << "The probes could not be sent; nothing changed.\n";
         return kRefused;
     }
-    const auto found = findDevice(session, args, *mac, env.err);
+    const auto found = findDevice(session, args, *mac, env.err, env.clock);
     if (!found) return kRefused;
     net::DeviceEntry entry = *found;
 
@@ -239,7 +239,8 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
         return kRefused;
     }
     if (values.ip != entry.ip) {
-        if (const auto owner = waitForOwner(session, values.ip, entry.mac, args.scanWait);
+        if (const auto owner =
+                waitForOwner(session, values.ip, entry.mac, args.scanWait, env.clock);
             owner && !args.yes) {
             env.out << "--ip: " << common::formatDotted(values.ip) << " is the address of "
                     << common::formatMacColon(owner->mac) << " (\""

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Decimal.h"
 #include "common/qt/EightBitText.h"
 #include "scanner/app/DeviceToolTip.h"
 

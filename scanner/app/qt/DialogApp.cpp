@@ -38,10 +38,10 @@ int runDialog(int& argc, char** argv, const DialogOptions& options) {
                 // After a set-up failure the receive thread ends the process while the GUI
                 // thread still runs: no static destructors may race it, so _Exit, after
                 // flushing what was printed.
-                return engine.start([](int status) {
+                return engine.start(net::ReceiveEngine::StartPlan::dialog([](int status) {
                     std::fflush(nullptr);
                     std::_Exit(status);
-                });
+                }));
             },
             prompts);
         dialog.exec();

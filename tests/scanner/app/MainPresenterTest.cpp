@@ -16,20 +16,20 @@ using Names = std::vector<std::string>;
 // ---- Initialisation --------------------------------------------------------
 
 TEST_F(PresenterFixture, InitSetsTextsHelpAndColumnsAndLeavesThePortFieldEmpty) {
-    EXPECT_EQ(view.texts[Control::ListTitle], "Device List :");
-    EXPECT_EQ(view.texts[Control::StaticRadio], "Static");
-    EXPECT_EQ(view.texts[Control::DhcpRadio], "DHCP");
-    EXPECT_EQ(view.texts[Control::NameLabel], "Device Name :");
-    EXPECT_EQ(view.texts[Control::AddressLabel], "IP Address :");
-    EXPECT_EQ(view.texts[Control::MaskLabel], "Subnet Mask :");
-    EXPECT_EQ(view.texts[Control::GatewayLabel], "Gateway :");
-    EXPECT_EQ(view.texts[Control::Dns1Label], "DNS 1 :");
-    EXPECT_EQ(view.texts[Control::Dns2Label], "DNS 2 :");
-    EXPECT_EQ(view.texts[Control::PortLabel], "Http Port :");
-    EXPECT_EQ(view.texts[Control::MacLabel], "MAC Address :");
-    EXPECT_EQ(view.texts[Control::SearchButton], "Search");
-    EXPECT_EQ(view.texts[Control::ModifyButton], "Modify");
-    EXPECT_EQ(view.texts[Control::ExitButton], "Exit");
+    EXPECT_EQ(view.texts[Control::ListTitle], uiTexts().listTitle);
+    EXPECT_EQ(view.texts[Control::StaticRadio], uiTexts().staticMode);
+    EXPECT_EQ(view.texts[Control::DhcpRadio], uiTexts().dhcpMode);
+    EXPECT_EQ(view.texts[Control::NameLabel], uiTexts().nameLabel);
+    EXPECT_EQ(view.texts[Control::AddressLabel], uiTexts().addressLabel);
+    EXPECT_EQ(view.texts[Control::MaskLabel], uiTexts().maskLabel);
+    EXPECT_EQ(view.texts[Control::GatewayLabel], uiTexts().gatewayLabel);
+    EXPECT_EQ(view.texts[Control::Dns1Label], uiTexts().dns1Label);
+    EXPECT_EQ(view.texts[Control::Dns2Label], uiTexts().dns2Label);
+    EXPECT_EQ(view.texts[Control::PortLabel], uiTexts().portLabel);
+    EXPECT_EQ(view.texts[Control::MacLabel], uiTexts().macLabel);
+    EXPECT_EQ(view.texts[Control::SearchButton], uiTexts().search);
+    EXPECT_EQ(view.texts[Control::ModifyButton], uiTexts().modify);
+    EXPECT_EQ(view.texts[Control::ExitButton], uiTexts().exit);
     EXPECT_EQ(view.texts[Control::HelpPanel], helpText());
     EXPECT_EQ(view.texts[Control::HttpPort], "");
     EXPECT_EQ(view.texts[Control::DeviceName], "");
@@ -49,7 +49,8 @@ TEST_F(PresenterFixture, ReceiveThreadThatCannotStartIsReportedAndTheDialogCarri
     threadStarts = false;
     view.messages.clear();
     presenter.onInitDialog();
-    EXPECT_EQ(view.messages, (std::vector<Message>{{"Create Rx Thread error!", "MSG"}}));
+    EXPECT_EQ(view.messages,
+              (std::vector<Message>{{uiTexts().rxThreadFailed, uiTexts().rxThreadCaption}}));
     EXPECT_EQ(view.texts[Control::HttpPort], "");
     EXPECT_TRUE(view.columns.has_value());
 }

@@ -124,7 +124,7 @@ TEST(PortInUseAdvice, FollowsTheBindFailureAndNothingElse) {
     EXPECT_EQ(withPortInUseAdvice("ERROR:  98 bind() failed"),
               "ERROR:  98 bind() failed\n" + uiTexts().portInUse);
     EXPECT_EQ(withPortInUseAdvice("ERROR:  13 bind() failed"), "ERROR:  13 bind() failed");
-    EXPECT_EQ(withPortInUseAdvice("Create Rx Thread error!"), "Create Rx Thread error!");
+    EXPECT_EQ(withPortInUseAdvice(uiTexts().rxThreadFailed), uiTexts().rxThreadFailed);
 }
 
 }  // namespace

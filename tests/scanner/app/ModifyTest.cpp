@@ -30,7 +30,7 @@ protected:
         return datagrams.empty() ? Bytes{} : datagrams.front().bytes;
     }
     bool noticeShown() const {
-        return view.messages == std::vector<Message>{{"Rebooting..,Please wait", "Brevik"}};
+        return view.messages == std::vector<Message>{{uiTexts().rebootNotice, uiTexts().appName}};
     }
 };
 
@@ -281,9 +281,8 @@ TEST_P(GatewayQuestion, AskedOnlyForAGatewayOutsideTheSubnet) {
     presenter.onModify();
 
     if (c.asked) {
-        EXPECT_EQ(
-            view.questions,
-            (std::vector<Message>{{"No Match, IP and GateWay. Are you continued?", "Choice"}}));
+        EXPECT_EQ(view.questions,
+                  (std::vector<Message>{{uiTexts().gatewayQuestion, uiTexts().gatewayCaption}}));
     } else {
         EXPECT_TRUE(view.questions.empty());
     }
@@ -362,8 +361,8 @@ TEST_P(RefusedInput, ShowsTheValidationMessageSendsNothingAndKeepsTheInput) {
     EXPECT_EQ(table.size(), 1u);
 }
 
-const std::string kPortMessage = "Enter an integer between 0 and 65535.";
-const std::string kNameMessage = "Enter no more than 18 characters.";
+const std::string kPortMessage = uiTexts().portRange;
+const std::string kNameMessage = uiTexts().nameTooLong;
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, RefusedInput,
@@ -432,7 +431,7 @@ TEST_F(ModifyTest, AFailedSendIsReportedInsteadOfTheNoticeAndTheSearchStillRuns)
     presenter.onModify();
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].text, uiTexts().sendFailed);
-    EXPECT_EQ(view.messages[0].caption, "Brevik");
+    EXPECT_EQ(view.messages[0].caption, uiTexts().appName);
     EXPECT_EQ(sockets.calls(Op::Send), 4) << "two tries of the command, then both probes";
     EXPECT_EQ(table.size(), 0u);
 }
@@ -498,7 +497,7 @@ TEST_F(ModifyConflictTest, CancelSendsNothingAndKeepsTheList) {
     ASSERT_EQ(view.questions.size(), 1u);
     EXPECT_EQ(view.questions[0].text,
               "IP 192.168.1.30 is already used by LOBBY (00:1a:2b:3c:4d:77). Are you continued?");
-    EXPECT_EQ(view.questions[0].caption, "Choice");
+    EXPECT_EQ(view.questions[0].caption, uiTexts().gatewayCaption);
     EXPECT_TRUE(sent().empty());
     EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(table.size(), 2u);

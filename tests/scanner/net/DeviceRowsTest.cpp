@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "common/Octets.h"
+#include "common/Decimal.h"
 #include "scanner/net/DeviceRows.h"
 
 namespace {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <map>
 #include <random>
 #include <set>
@@ -564,25 +562,24 @@ TEST(ThreadedDeviceTable, BusyMarkIsSetWhileAKnownDeviceIsRedrawn) {
             scanner::protocol::encodeFirstFamilyReply(cam(id), ReplyKind::Status, 70);
         scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes, 70);
     }
-    std::atomic<bool> seen{false};
-    std::atomic<bool> done{false};
-    std::thread watcher([&] {
-        while (!done.load())
-            if (table.busyMark().load() == 1) seen.store(true);
+    // Mid-handling, another thread reads the mark while the receive side
+    // waits for it: what the dialog's thread would see, at a known moment.
+    std::vector<int> seenByWatcher;
+    table.setBusyHook([&] {
+        std::thread watcher([&] { seenByWatcher.push_back(table.busyMark().load()); });
+        watcher.join();
     });
     // Alternate the address so that every reply redraws the row.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool clearAfterEach = true;
-    for (int i = 0; !seen.load() && std::chrono::steady_clock::now() < deadline; ++i) {
+    for (int i = 0; i < 4; ++i) {
         DeviceSettings d = cam(25);
         d.ip[3] = static_cast<std::uint8_t>(100 + i % 2);
         const Bytes bytes = scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, 70);
-        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes, 70);
+        EXPECT_TRUE(
+            scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes, 70));
         clearAfterEach = clearAfterEach && table.busyMark().load() == 0;
     }
-    done.store(true);
-    watcher.join();
-    EXPECT_TRUE(seen.load());
+    EXPECT_EQ(seenByWatcher, (std::vector<int>{1, 1, 1, 1}));  // seen set on every redraw
     EXPECT_TRUE(clearAfterEach);
 }
 

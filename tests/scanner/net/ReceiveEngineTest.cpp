@@ -17,6 +17,7 @@ using scanner::net::BroadcastSender;
 using scanner::net::CommandChannel;
 using scanner::net::DeviceTable;
 using scanner::net::ReceiveEngine;
+using StartPlan = scanner::net::ReceiveEngine::StartPlan;
 using scanner::protocol::DeviceSettings;
 using scanner::protocol::Family;
 using scanner::protocol::ReplyKind;
@@ -79,7 +80,7 @@ class ReceiveEngineSetUp : public EngineFixture,
 
 TEST_P(ReceiveEngineSetUp, FailureShowsItsMessagesEndsTheProcessAndSendsNothing) {
     sockets.failNth(GetParam().op, GetParam().nth, 98);
-    engine.run([&](int status) { exits.push_back(status); });
+    engine.run(StartPlan::dialog([&](int status) { exits.push_back(status); }));
 
     EXPECT_EQ(diagnostics.boxes(), GetParam().boxes);
     EXPECT_EQ(exits, std::vector<int>{0});
@@ -125,7 +126,7 @@ TEST_F(ReceiveEngineSockets, ListensOnBothFamilyPortsWithAddressReuse) {
 class ReceiveEngineThreaded : public EngineFixture {
 protected:
     void start() {
-        ASSERT_TRUE(engine.start([&](int status) { exits.push_back(status); }));
+        ASSERT_TRUE(engine.start(StartPlan::dialog([&](int status) { exits.push_back(status); })));
         sockets.waitUntilDrained();
     }
 };
@@ -228,7 +229,7 @@ TEST_F(ReceiveEngineThreaded, BusyMarkIsClearAfterEveryDatagram) {
 TEST_F(ReceiveEngineThreaded, StopEndsTheThreadAndTheEngineClosesItsSockets) {
     {
         ReceiveEngine local(sockets, diagnostics, channel, table);
-        ASSERT_TRUE(local.start([&](int status) { exits.push_back(status); }));
+        ASSERT_TRUE(local.start(StartPlan::dialog([&](int status) { exits.push_back(status); })));
         sockets.waitUntilDrained();
         EXPECT_TRUE(local.listening());
         local.stop();
@@ -243,24 +244,53 @@ TEST_F(ReceiveEngineThreaded, WithoutAWakeEventTheThreadIsNotStarted) {
     FakeSocketLayer noWake;
     noWake.failNth(Op::WakeCreate, 1);
     ReceiveEngine local(noWake, diagnostics, channel, table);
-    EXPECT_FALSE(local.start([&](int status) { exits.push_back(status); }));
-    EXPECT_FALSE(local.startLoop());
+    EXPECT_FALSE(local.start(StartPlan::dialog([&](int status) { exits.push_back(status); })));
+    EXPECT_FALSE(local.start(StartPlan::commandLine()));
     local.stop();  // nothing to join
     EXPECT_EQ(noWake.calls(Op::Create), 0) << "no socket was made for a thread that never ran";
 }
 
 TEST_F(ReceiveEngineThreaded, StopBeforeTheThreadEverWaitsStillEnds) {
-    ASSERT_TRUE(engine.start([&](int status) { exits.push_back(status); }));
+    ASSERT_TRUE(engine.start(StartPlan::dialog([&](int status) { exits.push_back(status); })));
     engine.stop();
     SUCCEED();
 }
 
 TEST_F(ReceiveEngineThreaded, SetUpFailureOnTheThreadEndsTheProcessWithStatusZero) {
     sockets.failNth(Op::Bind, 1, 98);
-    ASSERT_TRUE(engine.start([&](int status) { exits.push_back(status); }));
+    ASSERT_TRUE(engine.start(StartPlan::dialog([&](int status) { exits.push_back(status); })));
     engine.stop();
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_TRUE(sockets.sent().empty());
+}
+
+// The command line's plan: the same start path, no first probes, and a
+// set-up failure the caller hears about instead of a process exit.
+TEST_F(ReceiveEngineThreaded, CommandLinePlanListensWithoutProbing) {
+    ASSERT_TRUE(engine.start(StartPlan::commandLine()));
+    EXPECT_TRUE(engine.waitForSetUp());
+    EXPECT_TRUE(engine.listening());
+    sockets.deliver(4022, firstReply(1));
+    sockets.waitUntilDrained();
+    engine.stop();
+    EXPECT_TRUE(sockets.sent().empty()) << "the command line sends its own probes";
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(channel.snapshot().bytes()[60], 2) << "the record's start is marked";
+}
+
+TEST_F(ReceiveEngineThreaded, CommandLinePlanReportsASetUpFailureWithoutEndingTheProcess) {
+    sockets.failNth(Op::Create, 1, 98);
+    ASSERT_TRUE(engine.start(StartPlan::commandLine()));
+    EXPECT_FALSE(engine.waitForSetUp());
+    engine.stop();
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(diagnostics.boxes(), Lines{"ERROR:  98 socket() failed"});
+    EXPECT_TRUE(sockets.sent().empty());
+    EXPECT_EQ(sockets.openSockets(), 0);
+}
+
+TEST_F(ReceiveEngineSockets, WaitForSetUpWithoutAStartIsFalse) {
+    EXPECT_FALSE(engine.waitForSetUp());
 }
 
 // Replies carry the interface they came in on into the table.
@@ -279,7 +309,7 @@ protected:
 };
 
 TEST_F(ReceiveEngineInterfaces, EachReplyRecordsItsArrivalInterface) {
-    ASSERT_TRUE(engine.start([&](int status) { exits.push_back(status); }));
+    ASSERT_TRUE(engine.start(StartPlan::dialog([&](int status) { exits.push_back(status); })));
     sockets.waitUntilDrained();
     sockets.deliver(4022, firstReply(1), 3);
     sockets.deliver(4000, secondReply(2), 4);
@@ -296,7 +326,7 @@ TEST_F(ReceiveEngineInterfaces, EachReplyRecordsItsArrivalInterface) {
 }
 
 TEST_F(ReceiveEngineInterfaces, AnInterfaceThatCameUpLaterIsNamed) {
-    ASSERT_TRUE(engine.start([&](int status) { exits.push_back(status); }));
+    ASSERT_TRUE(engine.start(StartPlan::dialog([&](int status) { exits.push_back(status); })));
     sockets.waitUntilDrained();
     sockets.setInterfaces({{"usb0", 9, {10, 79, 0, 1}, true, false, true}});
     sockets.deliver(4022, firstReply(1), 9);
@@ -310,8 +340,8 @@ TEST_F(ReceiveEngineInterfaces, NamedInterfacesLimitWhatIsListed) {
     scanner::net::ReceiveOptions options;
     options.interfaceNames = {"eth1"};
     ReceiveEngine local(sockets, diagnostics, channel, limited, options);
-    ASSERT_TRUE(local.setUp() == std::nullopt);
-    ASSERT_TRUE(local.startLoop());
+    ASSERT_TRUE(local.start(StartPlan::commandLine()));
+    ASSERT_TRUE(local.waitForSetUp());
     sockets.deliver(4022, firstReply(1), 3);
     sockets.deliver(4022, firstReply(2), 4);
     sockets.waitUntilDrained();

@@ -397,4 +397,25 @@ TEST(ReplyBuffer, BytesPastTheReceivedLengthReadAsZero) {
     EXPECT_EQ(cut->httpPort, 80);  // "80" then zeros
 }
 
+TEST(ReplyBuffer, AFieldCutByTheBufferEndKeepsTheBytesThatArrivedAndZerosTheRest) {
+    // The claimed length decides which optional fields count; the bytes that
+    // never arrived read as zero, also in the middle of a field.
+    const Bytes cutInTheAddress(kFirstStatus70.begin(), kFirstStatus70.begin() + 12);
+    const auto reply = decodeFirstFamily(cutInTheAddress, 70);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->ip, (common::Ipv4{192, 168, 0, 0}));
+    EXPECT_EQ(reply->mac, (common::Mac{}));
+    EXPECT_EQ(reply->name(), "");
+    EXPECT_EQ(reply->httpPort, 0);
+    EXPECT_TRUE(reply->dnsPresent);
+    EXPECT_EQ(reply->dns2, (common::Ipv4{}));
+    EXPECT_TRUE(reply->ipModePresent);
+    EXPECT_FALSE(reply->dhcpOn);
+
+    // Too few bytes for the magic is no reply at all.
+    const Bytes cutInTheMagic(kFirstStatus70.begin(), kFirstStatus70.begin() + 4);
+    EXPECT_FALSE(decodeFirstFamily(cutInTheMagic, 70));
+    EXPECT_FALSE(decodeSecondFamily(std::span<const std::uint8_t>{}, 62));
+}
+
 }  // namespace

@@ -5,16 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <thread>
 
 #include "common/net/FakeSocketLayer.h"
+#include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/CommandLine.h"
 #include "scanner/protocol/DeviceSide.h"
+#include "tests/scanner/app/cli/SteppedClock.h"
 
 namespace {
 
@@ -68,42 +67,34 @@ Bytes replyOf(const Device& d) {
 }
 
 /// Answers every probe on its family's port with its current reply; applies
-/// each modify command addressed to it, unless it ignores commands.
+/// each modify command addressed to it, unless it ignores commands. It takes
+/// its turn whenever the command line waits.
 class SimulatedDevice {
 public:
     SimulatedDevice(FakeSocketLayer& sockets, Device device)
-        : m_sockets(sockets), m_device(std::move(device)), m_thread([this] { run(); }) {}
-    ~SimulatedDevice() {
-        m_done = true;
-        m_thread.join();
-    }
+        : m_sockets(sockets), m_device(std::move(device)) {}
 
-private:
-    void run() {
+    /// Handles everything sent since its last turn.
+    void takeTurn() {
         const std::uint16_t port = scanner::protocol::portOf(m_device.family);
-        std::size_t seen = 0;
-        while (!m_done) {
-            const auto sent = m_sockets.sent();
-            for (; seen < sent.size(); ++seen) {
-                if (sent[seen].to.port != port) continue;
-                const Bytes& bytes = sent[seen].bytes;
-                if (bytes[6] == 2) {
-                    m_sockets.deliver(port, replyOf(m_device));
-                } else if (m_device.takesCommands) {
-                    DeviceSettings next = m_device.settings;
-                    if (auto command = scanner::protocol::decodeCommand(m_device.family, bytes))
-                        if (scanner::protocol::applyCommand(*command, next))
-                            m_device.settings = next;
-                }
+        const auto sent = m_sockets.sent();
+        for (; m_seen < sent.size(); ++m_seen) {
+            if (sent[m_seen].to.port != port) continue;
+            const Bytes& bytes = sent[m_seen].bytes;
+            if (bytes[6] == 2) {
+                m_sockets.deliver(port, replyOf(m_device));
+            } else if (m_device.takesCommands) {
+                DeviceSettings next = m_device.settings;
+                if (auto command = scanner::protocol::decodeCommand(m_device.family, bytes))
+                    if (scanner::protocol::applyCommand(*command, next)) m_device.settings = next;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 
+private:
     FakeSocketLayer& m_sockets;
     Device m_device;
-    std::atomic<bool> m_done{false};
-    std::thread m_thread;
+    std::size_t m_seen = 0;
 };
 
 struct CliRun {
@@ -124,7 +115,10 @@ CliRun runWith(const std::vector<Device>& devices, std::vector<std::string> args
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
         std::ostringstream out, err;
-        CliEnvironment env{sockets, out, err};
+        testing_support::SteppedClock clock(sockets, [&running] {
+            for (const auto& device : running) device->takeTurn();
+        });
+        CliEnvironment env{sockets, out, err, clock};
         run.code =
             scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env);
         run.out = out.str();
@@ -506,7 +500,8 @@ TEST(CommandLineFieldScan, APortlessReplyGivesOnePortWhicheverDeviceAnsweredFirs
         sockets.deliver(4022, cameraFirst ? a : b);
         sockets.deliver(4022, cameraFirst ? b : a);
         std::ostringstream out, err;
-        CliEnvironment env{sockets, out, err};
+        testing_support::SteppedClock clock(sockets);
+        CliEnvironment env{sockets, out, err, clock};
         const char* argv[] = {"brevik", "scan", "--json", "--wait", "0.2"};
         ASSERT_EQ(scanner::app::cli::runCommandLine(5, argv, env), 0) << err.str();
         for (const auto& device : nlohmann::json::parse(out.str()))
@@ -522,7 +517,8 @@ std::string scanOutput(const std::vector<DeviceSettings>& devices, const char* f
                         d.family == Family::First ? encodeFirstFamilyReply(d, ReplyKind::Status, 70)
                                                   : encodeSecondFamilyReply(d, 62));
     std::ostringstream out, err;
-    CliEnvironment env{sockets, out, err};
+    testing_support::SteppedClock clock(sockets);
+    CliEnvironment env{sockets, out, err, clock};
     std::vector<const char*> argv = {"brevik", "scan", "--wait", "0.2"};
     if (format) argv.push_back(format);
     scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env);
@@ -585,11 +581,12 @@ TEST(CommandLineFieldMessages, APortInUseSaysWhatToDo) {
     FakeSocketLayer sockets;
     sockets.failNth(testing_support::Op::Bind, 2, 98);
     std::ostringstream out, err;
-    CliEnvironment env{sockets, out, err};
+    testing_support::SteppedClock clock(sockets);
+    CliEnvironment env{sockets, out, err, clock};
     const char* argv[] = {"brevik", "scan", "--wait", "0.1"};
     EXPECT_EQ(scanner::app::cli::runCommandLine(4, argv, env), 1);
     EXPECT_NE(err.str().find("ERROR:  98 bind() failed\n"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("UDP port 4022 or 4000 is already in use"), std::string::npos);
+    EXPECT_NE(err.str().find(scanner::app::uiTexts().portInUse), std::string::npos);
     EXPECT_NE(err.str().find("Close it and start brevik again"), std::string::npos);
 }
 
@@ -597,7 +594,8 @@ TEST(CommandLineFieldMessages, HelpPagesUsePlainWords) {
     const auto help = [](std::vector<const char*> argv) {
         FakeSocketLayer sockets;
         std::ostringstream out, err;
-        CliEnvironment env{sockets, out, err};
+        testing_support::SteppedClock clock(sockets);
+        CliEnvironment env{sockets, out, err, clock};
         argv.insert(argv.begin(), "brevik");
         EXPECT_EQ(
             scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env), 0);

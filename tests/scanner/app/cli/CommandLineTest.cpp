@@ -3,15 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <thread>
 
 #include "common/net/FakeSocketLayer.h"
+#include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/CommandLine.h"
 #include "scanner/protocol/DeviceSide.h"
+#include "tests/scanner/app/cli/SteppedClock.h"
 #include "tests/scanner/support/SampleDevices.h"
 
 namespace {
@@ -48,16 +50,20 @@ struct CliRun {
     std::string err;
 };
 
-CliRun runCli(FakeSocketLayer& sockets, std::vector<std::string> args) {
+CliRun runCli(FakeSocketLayer& sockets, std::vector<std::string> args,
+              std::function<void()> devicesTurn = {},
+              std::chrono::steady_clock::duration* waited = nullptr) {
     args.insert(args.begin(), "brevik");
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
     std::ostringstream out, err;
-    CliEnvironment env{sockets, out, err};
+    testing_support::SteppedClock clock(sockets, std::move(devicesTurn));
+    CliEnvironment env{sockets, out, err, clock};
     CliRun run;
     run.code = scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env);
     run.out = out.str();
     run.err = err.str();
+    if (waited) *waited = clock.elapsed();
     return run;
 }
 
@@ -180,7 +186,7 @@ TEST(CommandLineSet, RefusalsSendNoCommand) {
     const std::vector<Case> cases = {
         {"gateway outside the subnet",
          {"set", "00:1a:2b:3c:4d:5e", "--gateway", "10.99.0.1", "--mask", "255.255.255.0"},
-         "No Match, IP and GateWay. Are you continued?"},
+         scanner::app::uiTexts().gatewayQuestion.c_str()},
         {"last octet 255", {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.255"}, "--ip"},
         {"last octet 0", {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.1.0"}, "--ip"},
         {"DNS for the second family", {"set", "00:1a:2b:3c:4d:5f", "--dns1", "1.2.3.4"}, "DNS"},
@@ -201,28 +207,26 @@ TEST(CommandLineSet, RefusalsSendNoCommand) {
 }
 
 /// Plays the device's restart: once a modify command has gone to port,
-/// queues reply (the device's new status) for the next probes.
+/// queues reply (the device's new status) for the next probes. It takes its
+/// turn whenever the command line waits (pass std::ref(device) to runCli).
 class RestartingDevice {
 public:
     RestartingDevice(FakeSocketLayer& sockets, std::uint16_t port, std::vector<std::uint8_t> reply)
-        : m_thread([&sockets, port, reply = std::move(reply), this] {
-              while (!m_done) {
-                  const auto commands = sentTo(sockets, port);
-                  if (commands.size() >= 2 && commands[1].bytes[6] != 2) {
-                      sockets.deliver(port, reply);
-                      return;
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-              }
-          }) {}
-    ~RestartingDevice() {
-        m_done = true;
-        m_thread.join();
+        : m_sockets(sockets), m_port(port), m_reply(std::move(reply)) {}
+    void operator()() {
+        if (m_answered) return;
+        const auto commands = sentTo(m_sockets, m_port);
+        if (commands.size() >= 2 && commands[1].bytes[6] != 2) {
+            m_sockets.deliver(m_port, m_reply);
+            m_answered = true;
+        }
     }
 
 private:
-    std::atomic<bool> m_done{false};
-    std::thread m_thread;
+    FakeSocketLayer& m_sockets;
+    std::uint16_t m_port;
+    std::vector<std::uint8_t> m_reply;
+    bool m_answered = false;
 };
 
 TEST(CommandLineSet, SendsOneCommandAndVerifiesTheDeviceCameBack) {
@@ -235,8 +239,10 @@ TEST(CommandLineSet, SendsOneCommandAndVerifiesTheDeviceCameBack) {
     {
         RestartingDevice device(sockets, 4022,
                                 encodeFirstFamilyReply(changed, ReplyKind::Status, 70));
-        run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--name", "lobby", "--http-port", "8080",
-                               "--wait", "3"});
+        run = runCli(
+            sockets,
+            {"set", "00:1a:2b:3c:4d:5e", "--name", "lobby", "--http-port", "8080", "--wait", "3"},
+            std::ref(device));
     }
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("name: cam-1 -> lobby"), std::string::npos) << run.out;
@@ -256,6 +262,27 @@ TEST(CommandLineSet, SendsOneCommandAndVerifiesTheDeviceCameBack) {
     EXPECT_EQ(std::string(c.begin() + 52, c.begin() + 57), std::string("8080\0", 5));
     EXPECT_EQ(c[63], 0);  // DNS untouched
     EXPECT_EQ(c[72], 0);  // IP mode untouched
+}
+
+TEST(CommandLineSet, VerificationProbesOnceASecondForTheWholeWait) {
+    FakeSocketLayer sockets;
+    sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
+    std::chrono::steady_clock::duration waited{};
+    const CliRun run =
+        runCli(sockets, {"set", "00:1a:2b:3c:4d:5f", "--static", "--wait", "3"}, {}, &waited);
+    EXPECT_EQ(run.code, 1);
+    const auto toRecorder = sentTo(sockets, 4000);
+    // The first probe, the command, then one probe at 0, 1 and 2 s.
+    ASSERT_EQ(toRecorder.size(), 5u);
+    EXPECT_EQ(toRecorder[1].bytes[6], 1);
+    for (std::size_t i = 2; i < toRecorder.size(); ++i) EXPECT_EQ(toRecorder[i].bytes[6], 2);
+    // A dot for each round after the first.
+    EXPECT_NE(run.err.find("..\nNot verified"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("...\n"), std::string::npos) << run.err;
+    // The 3 s of verification, after at most the 0.3 s that finding the
+    // device waits for a second one with the same MAC address.
+    EXPECT_GE(waited, std::chrono::seconds(3));
+    EXPECT_LT(waited, std::chrono::milliseconds(3400));
 }
 
 TEST(CommandLineSet, NotVerifiedWhenTheDeviceStaysSilent) {
@@ -306,7 +333,8 @@ TEST(CommandLineSet, ASwitchToDhcpIsVerifiedWhateverAddressTheServerGave) {
     {
         RestartingDevice device(sockets, 4022,
                                 encodeFirstFamilyReply(leased, ReplyKind::Status, 70));
-        run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--wait", "3"});
+        run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--wait", "3"},
+                     std::ref(device));
     }
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     const auto commands = sentTo(sockets, 4022);
@@ -460,11 +488,13 @@ TEST(CommandLineConflicts, AnotherDevicesAddressIsRefusedWithoutYes) {
 TEST(CommandLineConflicts, AFreeAddressIsSentOnceTheScanHadItsChance) {
     FakeSocketLayer sockets;
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
-    const auto start = std::chrono::steady_clock::now();
-    const CliRun run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.30",
-                                        "--scan-wait", "0.3", "--wait", "0"});
+    std::chrono::steady_clock::duration waited{};
+    const CliRun run = runCli(
+        sockets,
+        {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.30", "--scan-wait", "0.3", "--wait", "0"}, {},
+        &waited);
     EXPECT_EQ(run.code, 0) << run.out << run.err;
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300))
+    EXPECT_GE(waited, std::chrono::milliseconds(300))
         << "every device must have had the scan wait to answer";
     EXPECT_EQ(sentTo(sockets, 4022).size(), 2u);
 }

@@ -27,13 +27,14 @@ QString fieldText(const scanner::app::qt::MainDialog& dialog, Control control) {
 
 TEST_F(DialogTest, OpensWithTextsColumnsAndFocusInPlace) {
     const auto& texts = scanner::app::uiTexts();
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Search Pinta_Sarn_Tevik"));
+    EXPECT_EQ(dialog->windowTitle(), QString::fromLatin1(texts.windowTitle));
     EXPECT_EQ(static_cast<QPushButton*>(dialog->control(Control::SearchButton))->text(),
               QString::fromLatin1(texts.search));
     EXPECT_EQ(static_cast<QLabel*>(dialog->control(Control::HelpPanel))->text(),
               QString::fromLatin1(scanner::app::helpText()));
     EXPECT_EQ(fieldText(*dialog, Control::HttpPort), QString());
-    EXPECT_EQ(model().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Device Name"));
+    EXPECT_EQ(model().headerData(1, Qt::Horizontal).toString(),
+              QString::fromLatin1(texts.nameColumn));
 
     const int width = list().width();
     QHeaderView* header = list().horizontalHeader();
@@ -150,7 +151,8 @@ TEST_F(DialogTest, ModifyAsksAboutTheGatewayAndSendsOnlyWhenTold) {
     prompts.answers = {false};
     QTest::mouseClick(dialog->control(Control::ModifyButton), Qt::LeftButton);
     ASSERT_EQ(prompts.questions.size(), 1u);
-    EXPECT_EQ(prompts.questions[0].caption, QStringLiteral("Choice"));
+    EXPECT_EQ(prompts.questions[0].caption,
+              QString::fromLatin1(scanner::app::uiTexts().gatewayCaption));
     EXPECT_EQ(prompts.questionOwners[0], nullptr);
     EXPECT_EQ(sentCount(), before);
     EXPECT_TRUE(prompts.messages.empty());
@@ -165,7 +167,7 @@ TEST_F(DialogTest, ModifyAsksAboutTheGatewayAndSendsOnlyWhenTold) {
     EXPECT_EQ(command->gatewayFlag, 1);
     EXPECT_EQ(command->gateway, (common::Ipv4{192, 168, 2, 1}));
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Rebooting..,Please wait"));
+    EXPECT_EQ(prompts.messages[0].text, QString::fromLatin1(scanner::app::uiTexts().rebootNotice));
     EXPECT_EQ(model().rowCount(), 0);
 }
 
