@@ -6,10 +6,6 @@
 #include "common/Octets.h"
 #include "common/text/Utf8.h"
 
-#ifndef KOVRA_VERSION
-#define KOVRA_VERSION "0"
-#endif
-
 namespace finder::app::cli {
 
 namespace {
