@@ -49,12 +49,22 @@ std::size_t width(const std::string& utf8) {
 }  // namespace
 
 std::string escapeControls(const std::string& utf8) {
+    const auto hex = [](std::string& out, unsigned char c) {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
+        out += buffer;
+    };
     std::string out;
-    for (unsigned char c : utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
         if (c < 0x20 || c == 0x7F) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
-            out += buffer;
+            hex(out, c);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // U+0080..U+009F: C1 controls, which some terminals obey (U+009B is CSI).
+            hex(out, c);
+            hex(out, next);
+            ++i;
         } else if (c == '\\') {
             out += "\\\\";
         } else {

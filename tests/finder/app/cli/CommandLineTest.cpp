@@ -105,6 +105,16 @@ TEST_F(CommandLineTest, SearchCsvSameColumnsWithHostileTextEscaped) {
               "192.168.1.1,8.8.8.8 8.8.4.4,80,554,v1.2a,M1\r\n");
 }
 
+TEST_F(CommandLineTest, SearchTableEscapesC1ControlsButKeepsOtherText) {
+    // U+009B is CSI to a terminal that obeys C1 controls; U+00E9 is text.
+    library.records = {
+        sampleRecord("caf\xC3\xA9\xC2\x9B"
+                     "2J",
+                     "M1", 11)};
+    EXPECT_EQ(run({"search"}), kDone);
+    EXPECT_NE(out.str().find("caf\xC3\xA9\\xC2\\x9B2J"), std::string::npos) << out.str();
+}
+
 TEST_F(CommandLineTest, EmptySearchStillSucceeds) {
     library.records.clear();
     EXPECT_EQ(run({"search", "--json"}), kDone);
