@@ -15,6 +15,8 @@
 #include <cstring>
 #include <thread>
 
+#include "common/net/PacketInfoSend.h"
+
 namespace common::net {
 
 namespace {
@@ -122,23 +124,8 @@ int PosixSocketLayer::sendTo(SocketHandle socket, std::span<const std::uint8_t> 
     // The outgoing interface travels with the datagram (IP_PKTINFO): no
     // privilege needed, unlike SO_BINDTODEVICE, and no route either, since
     // the kernel sends a limited broadcast straight out of the named link.
-    iovec vector{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))]{};
-    msghdr message{};
-    message.msg_name = &address;
-    message.msg_namelen = sizeof address;
-    message.msg_iov = &vector;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = IPPROTO_IP;
-    header->cmsg_type = IP_PKTINFO;
-    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-    in_pktinfo info{};
-    info.ipi_ifindex = interfaceIndex;
-    std::memcpy(CMSG_DATA(header), &info, sizeof info);
-    return static_cast<int>(::sendmsg(socket, &message, 0));
+    return static_cast<int>(
+        common::net::sendWithPacketInfo(socket, bytes, address, interfaceIndex));
 }
 
 int PosixSocketLayer::close(SocketHandle socket) {

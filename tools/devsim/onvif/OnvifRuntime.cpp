@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "common/net/PacketInfoSend.h"
 #include "onvif/DateTime.h"
 #include "onvif/Namespaces.h"
 
@@ -219,29 +220,22 @@ bool OnvifRuntime::perform(std::vector<OnvifAction>& actions) {
                 // The answer leaves from the device's own address, as a real
                 // camera's would; without that address on the machine, from
                 // whatever the routing picks.
-                alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-                iovec data{action.bytes.data(), action.bytes.size()};
-                msghdr message{};
-                message.msg_name = const_cast<sockaddr_in*>(&to);
-                message.msg_namelen = sizeof to;
-                message.msg_iov = &data;
-                message.msg_iovlen = 1;
-                message.msg_control = control;
-                message.msg_controllen = sizeof control;
-                cmsghdr* header = CMSG_FIRSTHDR(&message);
-                header->cmsg_level = IPPROTO_IP;
-                header->cmsg_type = IP_PKTINFO;
-                header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-                in_pktinfo info{};
-                std::memcpy(&info.ipi_spec_dst.s_addr, action.address.data(), 4);
-                std::memcpy(CMSG_DATA(header), &info, sizeof info);
+                const std::span<const std::uint8_t> bytes(
+                    reinterpret_cast<const std::uint8_t*>(action.bytes.data()),
+                    action.bytes.size());
                 bool sent = false;
+                bool fromOwnAddress = true;
                 for (int attempt = 0; attempt < 200 && !sent; ++attempt) {
-                    if (::sendmsg(m_udp, &message, 0) >= 0) {
+                    const long result =
+                        fromOwnAddress
+                            ? common::net::sendWithPacketInfo(m_udp, bytes, to, 0, action.address)
+                            : static_cast<long>(
+                                  ::sendto(m_udp, action.bytes.data(), action.bytes.size(), 0,
+                                           reinterpret_cast<const sockaddr*>(&to), sizeof to));
+                    if (result >= 0) {
                         sent = true;
                     } else if (errno == EINVAL || errno == EADDRNOTAVAIL) {
-                        message.msg_control = nullptr;
-                        message.msg_controllen = 0;
+                        fromOwnAddress = false;
                     } else if (errno == EAGAIN || errno == ENOBUFS || errno == EINTR) {
                         pollfd writable{m_udp, POLLOUT, 0};
                         ::poll(&writable, 1, 5);
