@@ -1,7 +1,10 @@
 #include "finder/binding/ExportsBinding.h"
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace finder::binding {
@@ -13,6 +16,12 @@ struct ExportsBinding::Shared {
     bool libraryEnded = false;
     // Requests whose completion has not come yet, released when the library ends.
     std::vector<std::weak_ptr<Request>> outstanding;
+    // One request at a time reaches the library (it may refuse a second one):
+    // a search asked for while a setup is pending, with the duration meant for
+    // it, starts when the setup's completion has run.
+    bool setupPending = false;
+    std::optional<int> deferredDuration;
+    std::function<void()> deferredSearch;
 };
 
 // One operation, its address the library's context. It owns itself (selfRef)
@@ -68,7 +77,9 @@ void KOVRA_CALL setupCompleted(void* context, std::uint32_t result) {
     dispatcher->post([request, result] {
         auto shared = request->shared.lock();
         if (!shared || shared->libraryEnded) return;
+        shared->setupPending = false;
         if (request->requester.lock() && request->setupDone) request->setupDone(result);
+        if (auto start = std::exchange(shared->deferredSearch, nullptr)) start();
     });
 }
 
@@ -87,18 +98,40 @@ ExportsBinding::~ExportsBinding() {
 }
 
 void ExportsBinding::setDuration(int duration) {
-    if (!m_destroyed) m_exports.setDuration(duration);
+    if (m_destroyed) return;
+    // A search's duration must not shorten the setup still running.
+    if (m_shared->setupPending) {
+        m_shared->deferredDuration = duration;
+        return;
+    }
+    m_exports.setDuration(duration);
 }
 
 int ExportsBinding::search(const RequesterToken& requester, SearchDoneFn done) {
     if (m_destroyed) return -1;
     // The library may reuse or free the previous array from here on.
     m_shared->lastResults = {};
+    if (m_shared->setupPending) {
+        // Counts as started: the completion comes once the search has run.
+        m_shared->deferredSearch = [this, watched = requester.watch(),
+                                    done = std::move(done)]() mutable {
+            if (const auto duration = std::exchange(m_shared->deferredDuration, std::nullopt))
+                m_exports.setDuration(*duration);
+            auto late = done;
+            if (startSearch(watched, std::move(done)) != KOVRA_SEARCH_STARTED && late &&
+                watched.lock())
+                late({});  // refused after all: an empty result ends the wait
+        };
+        return KOVRA_SEARCH_STARTED;
+    }
+    return startSearch(requester.watch(), std::move(done));
+}
 
+int ExportsBinding::startSearch(std::weak_ptr<const void> requester, SearchDoneFn done) {
     auto request = std::make_shared<Request>();
     request->dispatcher = &m_dispatcher;
     request->shared = m_shared;
-    request->requester = requester.watch();
+    request->requester = std::move(requester);
     request->searchDone = std::move(done);
     request->selfRef = request;
     track(request);
@@ -128,6 +161,7 @@ void ExportsBinding::setup(const kovra::RecordFields& record, const RequesterTok
     request->setupRecord = kovra::toC(record);
     request->selfRef = request;
     track(request);
+    m_shared->setupPending = true;
 
     m_exports.setup(&request->setupRecord, &setupCompleted, request.get());
 }
@@ -149,6 +183,7 @@ void ExportsBinding::destroy() {
             if (!request->settled.exchange(true)) request->selfRef.reset();
     m_shared->outstanding.clear();
     m_shared->lastResults = {};
+    m_shared->deferredSearch = nullptr;
     m_shared->libraryEnded = true;
 }
 

@@ -37,6 +37,7 @@ public:
 
 private:
     void track(const std::shared_ptr<Request>& request);
+    int startSearch(std::weak_ptr<const void> requester, SearchDoneFn done);
 
     LibraryExports& m_exports;
     common::Dispatcher& m_dispatcher;

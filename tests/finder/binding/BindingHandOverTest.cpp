@@ -228,6 +228,44 @@ TEST_F(BindingFixture, UnsoundArrayIsHandedOnForTheListToRefuse) {
               finder::model::RebuildResult::NullArray);
 }
 
+// Leaving the Setup dialog while its setup still runs starts a search: the
+// library sees it only after the setup's completion, with the search's duration.
+TEST_F(BindingFixture, SearchAskedForDuringASetupStartsWhenTheSetupCompletes) {
+    Script script = setupScript(CompletionMode::OtherThread, KOVRA_SETUP_SUCCESS, 50ms);
+    script.searches = searchScript(CompletionMode::OtherThread, {RecordBuilder()}).searches;
+    m_library.load(script);
+    RequesterToken requester;
+    std::optional<std::uint32_t> setupResult;
+    int searches = 0;
+    m_binding.setDuration(20000);
+    m_binding.setup(RecordBuilder().fields(), requester,
+                    [&](std::uint32_t code) { setupResult = code; });
+    m_binding.setDuration(8000);
+    EXPECT_EQ(m_binding.search(requester,
+                               [&](SearchResults results) {
+                                   EXPECT_TRUE(setupResult.has_value());
+                                   EXPECT_EQ(results.count, 1);
+                                   ++searches;
+                               }),
+              KOVRA_SEARCH_STARTED);
+
+    auto kinds = [&] {
+        std::vector<LibraryCall::Kind> out;
+        for (const auto& call : m_library.calls()) out.push_back(call.kind);
+        return out;
+    };
+    using Kind = LibraryCall::Kind;
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::SetDuration, Kind::Setup}));
+
+    EXPECT_EQ(pumpUntilSomethingRan(), 1u);  // the setup's result, then the search goes out
+    EXPECT_EQ(setupResult, KOVRA_SETUP_SUCCESS);
+    EXPECT_EQ(kinds(),
+              (std::vector<Kind>{Kind::SetDuration, Kind::Setup, Kind::SetDuration, Kind::Search}));
+    EXPECT_EQ(m_library.calls()[2].duration, 8000);
+    EXPECT_EQ(pumpUntilSomethingRan(), 1u);
+    EXPECT_EQ(searches, 1);
+}
+
 TEST_F(BindingFixture, DurationsAndCredentialsPassThrough) {
     m_binding.setDuration(8000);
     EXPECT_TRUE(m_binding.setCredentials("admin", "secret"));
