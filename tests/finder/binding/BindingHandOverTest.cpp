@@ -257,12 +257,21 @@ TEST_F(BindingFixture, SearchAskedForDuringASetupStartsWhenTheSetupCompletes) {
     using Kind = LibraryCall::Kind;
     EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::SetDuration, Kind::Setup}));
 
-    EXPECT_EQ(pumpUntilSomethingRan(), 1u);  // the setup's result, then the search goes out
+    // The setup's result runs first, and only then does the search go out. Its
+    // own completion may land in the same pump, so wait on what ran, not on counts.
+    const auto pumpUntil = [&](const auto& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            m_dispatcher.runPending();
+            if (!done()) m_dispatcher.waitForWork(10ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return setupResult.has_value(); }));
     EXPECT_EQ(setupResult, KOVRA_SETUP_SUCCESS);
     EXPECT_EQ(kinds(),
               (std::vector<Kind>{Kind::SetDuration, Kind::Setup, Kind::SetDuration, Kind::Search}));
     EXPECT_EQ(m_library.calls()[2].duration, 8000);
-    EXPECT_EQ(pumpUntilSomethingRan(), 1u);
+    EXPECT_TRUE(pumpUntil([&] { return searches == 1; }));
     EXPECT_EQ(searches, 1);
 }
 
