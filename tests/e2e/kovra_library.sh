@@ -17,6 +17,7 @@ netns_setup || exit $?
 work=$NETNS_WORKDIR
 
 source "$(dirname "$0")/second_adapter.sh"
+source "$(dirname "$0")/setup_log.sh"
 second_adapter_setup || exit 1
 
 printf 'admin:admin\n' > "$work/login"
@@ -36,9 +37,6 @@ pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 drive() { in_pc "$DRIVER" "$LIB" "$@"; }
 pick() { "$DRIVER" - pick "$@"; }
-# Lines the log gained since a mark, and a check that one of them holds a text.
-log_since() { tail -n +"$(( $1 + 1 ))" "$work/writes.log"; }
-log_has() { log_since "$1" | grep -F "\"op\":\"$2\"" | grep -qF "$3"; }
 mark() { wc -l < "$work/writes.log"; }
 
 # 1. Every device, on both adapters, with exact fields.
@@ -58,19 +56,7 @@ setup_and_check() {
         dns1=10.77.0.9 dns2=0.0.0.0 http_port=8081 rtsp_port=8554)
   echo "$out"
   if ! grep -q "code 0:" <<< "$out"; then fail "$what: setup did not succeed"; return; fi
-  local encoded=${name// /%20}
-  log_has "$before" SetScopes "onvif://www.onvif.org/name/$encoded" &&
-    log_has "$before" SetScopes 'onvif://www.onvif.org/location/Floor%202' &&
-    log_has "$before" SetNetworkProtocols '{"name":"HTTP","enabled":true,"port":8081}' &&
-    log_has "$before" SetNetworkProtocols '{"name":"RTSP","enabled":true,"port":8554}' &&
-    log_has "$before" SetDNS '"dns":["10.77.0.9"]' &&
-    log_has "$before" SetNetworkDefaultGateway '10.77.0.254' &&
-    log_has "$before" SetNetworkInterfaces "\"address\":\"$address\",\"prefix_length\":16" &&
-    log_has "$before" SystemReboot '"result":"ok"' || { fail "$what: a value is missing from devsim's log"; log_since "$before"; return; }
-  if log_since "$before" | grep -v '"result":"ok"' | grep -q .; then
-    fail "$what: a write was refused"; log_since "$before"; return
-  fi
-  pass "$what: every value arrived"
+  expect_setup_logged "$before" "$what" "$name" "$address"
 }
 digest=$(pick "$work/first.json" auth=digest fault=none clock_offset_s=0)
 token=$(pick "$work/first.json" auth=usernametoken fault=none clock_offset_s=0)

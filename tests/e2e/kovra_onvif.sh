@@ -19,6 +19,7 @@ source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup || exit $?
 work=$NETNS_WORKDIR
 source "$(dirname "$0")/second_adapter.sh"
+source "$(dirname "$0")/setup_log.sh"
 second_adapter_setup || exit 1
 
 printf 'admin\n' > "$work/password"
@@ -44,8 +45,6 @@ pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 kovra() { in_pc "$KOVRA" "$@"; }
 pick() { "$DRIVER" - pick "$@"; }
-log_since() { tail -n +"$(( $1 + 1 ))" "$work/writes.log"; }
-log_has() { log_since "$1" | grep -F "\"op\":\"$2\"" | grep -qF "$3"; }
 mark() { wc -l < "$work/writes.log"; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
@@ -107,19 +106,7 @@ setup_and_check() {
       cat "$work/after_setup.json" "$work/after_setup.err"
     fi
   fi
-  local encoded=${name// /%20}
-  log_has "$before" SetScopes "onvif://www.onvif.org/name/$encoded" &&
-    log_has "$before" SetScopes 'onvif://www.onvif.org/location/Floor%202' &&
-    log_has "$before" SetNetworkProtocols '{"name":"HTTP","enabled":true,"port":8081}' &&
-    log_has "$before" SetNetworkProtocols '{"name":"RTSP","enabled":true,"port":8554}' &&
-    log_has "$before" SetDNS '"dns":["10.77.0.9"]' &&
-    log_has "$before" SetNetworkDefaultGateway '10.77.0.254' &&
-    log_has "$before" SetNetworkInterfaces "\"address\":\"$address\",\"prefix_length\":16" &&
-    log_has "$before" SystemReboot '"result":"ok"' || { fail "$what: a value is missing from devsim's log"; log_since "$before"; return; }
-  if log_since "$before" | grep -v '"result":"ok"' | grep -q .; then
-    fail "$what: a write was refused"; log_since "$before"; return
-  fi
-  pass "$what: every value arrived"
+  expect_setup_logged "$before" "$what" "$name" "$address"
 }
 digest=$(pick "$work/first.json" auth=digest fault=none clock_offset_s=0)
 token=$(pick "$work/first.json" auth=usernametoken fault=none clock_offset_s=0)

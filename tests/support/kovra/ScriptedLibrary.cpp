@@ -262,18 +262,7 @@ int ScriptedLibrary::search(const DeviceRecord** records, SearchDone done, void*
         }
         done(context);
     };
-    switch (step.mode) {
-        case CompletionMode::BeforeReturn:
-            finish();
-            break;
-        case CompletionMode::OtherThread: {
-            std::lock_guard lock(m_mutex);
-            m_threads.emplace_back(finish);
-            break;
-        }
-        case CompletionMode::Never:
-            break;
-    }
+    complete(step.mode, finish);
     return 0;
 }
 
@@ -292,7 +281,12 @@ int ScriptedLibrary::setup(const DeviceRecord* record, SetupDone done, void* con
     const auto finish = [this, step, done, context] {
         if (waitFor(step.delay)) done(context, step.result);
     };
-    switch (step.mode) {
+    complete(step.mode, finish);
+    return 0;
+}
+
+void ScriptedLibrary::complete(CompletionMode mode, const std::function<void()>& finish) {
+    switch (mode) {
         case CompletionMode::BeforeReturn:
             finish();
             break;
@@ -304,7 +298,6 @@ int ScriptedLibrary::setup(const DeviceRecord* record, SetupDone done, void* con
         case CompletionMode::Never:
             break;
     }
-    return 0;
 }
 
 void ScriptedLibrary::joinThreads() {

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -98,6 +99,8 @@ public:
 private:
     // Waits out a delay; false when destroy() came first.
     bool waitFor(std::chrono::milliseconds delay);
+    /// Runs finish now, on a thread of its own, or never, as the script says.
+    void complete(CompletionMode mode, const std::function<void()>& finish);
     void joinThreads();
 
     mutable std::mutex m_mutex;
