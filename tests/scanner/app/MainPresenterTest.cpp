@@ -362,7 +362,10 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    std::string path = ::testing::TempDir() + "brevik-list.csv";
+    // One file per test: ctest runs the cases of this suite side by side, and
+    // one of them removes its file.
+    std::string path = ::testing::TempDir() + "brevik-list-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv";
 };
 
 TEST_F(SaveListTest, WritesTheSameColumnsAsTheCommandLine) {
