@@ -58,6 +58,12 @@ void OctetField::keyPressEvent(QKeyEvent* event) {
                 }
                 break;
             default:
+                // A part that shows 0 holds no digits worth keeping: the
+                // first digit typed replaces it, wherever the cursor is, so
+                // that typing 255 into 0 gives 255 and not 250 or 025.
+                if (text() == QStringLiteral("0") && !hasSelectedText() &&
+                    event->text().size() == 1 && event->text().at(0).isDigit())
+                    selectAll();
                 break;
         }
     }

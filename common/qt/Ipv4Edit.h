@@ -1,8 +1,9 @@
 #pragma once
 // An IPv4-address field in four parts, behaving like the platform's address
 // control: typing moves on to the next part after three digits or a dot,
-// Backspace at the start of a part goes back to the previous one, a part over
-// 255 becomes 255, a blank part reads as 0, and the whole field can be blank.
+// Backspace at the start of a part goes back to the previous one, a digit
+// typed into a part that shows 0 replaces the 0, a part over 255 becomes 255,
+// a blank part reads as 0, and the whole field can be blank.
 
 #include <QFrame>
 #include <QLineEdit>

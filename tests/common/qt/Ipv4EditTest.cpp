@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <optional>
 
 #include "common/qt/Ipv4Edit.h"
 
@@ -13,6 +14,11 @@ struct TypingCase {
     const char* name;
     const char* keys;  // '<' is Backspace
     std::array<const char*, 4> parts;
+    /// What the field shows before typing; none: blank.
+    std::optional<common::Ipv4> shown = std::nullopt;
+    /// Where the cursor stands in the first part: its start (a click at the
+    /// left) or its end (where setting the text leaves it).
+    bool cursorAtStart = false;
 };
 
 void PrintTo(const TypingCase& c, std::ostream* os) {
@@ -37,9 +43,11 @@ TEST_P(Ipv4EditTyping, MovesBetweenPartsLikeTheAddressControl) {
     QWidget window;
     Ipv4Edit edit(&window);
     edit.setGeometry(0, 0, 160, 24);
+    if (GetParam().shown) edit.setAddress(*GetParam().shown);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     edit.setFocus();
+    if (GetParam().cursorAtStart) edit.part(0)->setCursorPosition(0);
 
     type(edit, GetParam().keys);
     for (int i = 0; i < 4; ++i)
@@ -55,7 +63,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingCase{"OverLimitBecomes255", "300", {"255", "", "", ""}},
                       TypingCase{"LettersAreRefused", "1a2", {"12", "", "", ""}},
                       TypingCase{"BackspaceAtStartGoesBack", "12.<<3", {"13", "", "", ""}},
-                      TypingCase{"FourthPartTakesNoMore", "1.2.3.1234", {"1", "2", "3", "123"}}),
+                      TypingCase{"FourthPartTakesNoMore", "1.2.3.1234", {"1", "2", "3", "123"}},
+                      // A shown 0 is replaced by the first digit typed, wherever the cursor is.
+                      TypingCase{"MaskOverZerosFromTheStart",
+                                 "255.255.255.0",
+                                 {"255", "255", "255", "0"},
+                                 common::Ipv4{0, 0, 0, 0},
+                                 true},
+                      TypingCase{"AddressOverZerosFromTheStart",
+                                 "10.99.0.1",
+                                 {"10", "99", "0", "1"},
+                                 common::Ipv4{0, 0, 0, 0},
+                                 true},
+                      TypingCase{"AddressOverZerosFromTheEnd",
+                                 "10.99.0.1",
+                                 {"10", "99", "0", "1"},
+                                 common::Ipv4{0, 0, 0, 0}},
+                      // Other digits stay: typing extends them as before.
+                      TypingCase{"DigitsAfterANonZeroPartAreKept",
+                                 "2",
+                                 {"52", "0", "0", "0"},
+                                 common::Ipv4{5, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Ipv4Edit, BlankPartsReadAsZeroAndTheWholeFieldBlanks) {
