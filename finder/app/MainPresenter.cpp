@@ -3,6 +3,7 @@
 #include "finder/app/MainTexts.h"
 #include "finder/app/WebPage.h"
 #include "finder/model/ColumnTexts.h"
+#include "finder/setup/SetupTexts.h"
 
 namespace finder::app {
 
@@ -104,6 +105,18 @@ void MainPresenter::onSetup() {
 
 void MainPresenter::onAbout() {
     m_view.showAbout();
+}
+
+void MainPresenter::setLoginSession(setup::LoginSession* login) {
+    m_login = login;
+    const auto whyNot =
+        login ? login->whyNoLogin() : std::optional<std::string>(setup::texts::kLogInUnavailable);
+    m_view.setLogInAvailable(!whyNot, whyNot.value_or(std::string()));
+}
+
+void MainPresenter::onLogIn() {
+    if (m_closed || m_searching || !m_login) return;
+    if (m_login->askLogin()) startSearch();
 }
 
 void MainPresenter::onExit() {

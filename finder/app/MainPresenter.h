@@ -36,6 +36,11 @@ public:
     void onConnect();
     void onSetup();
     void onAbout();
+    /// Menu "Log in…": a new login, then a new search that uses it.
+    void onLogIn();
+
+    /// The login behind "Log in…"; without one the item stays disabled.
+    void setLoginSession(setup::LoginSession* login);
     /// Menu Exit, Escape and the close box.
     void onExit();
     /// Enter: deliberately nothing.
@@ -65,6 +70,7 @@ private:
     bool m_searching = false;
     /// Set once the library is released; nothing may reach it or the window afterwards.
     bool m_closed = false;
+    setup::LoginSession* m_login = nullptr;
     binding::RequesterToken m_token;
 };
 

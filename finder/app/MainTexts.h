@@ -1,6 +1,8 @@
 #pragma once
 // Every text the finder's main window, its About box and its start-up show.
 
+#include <string>
+
 namespace finder::app::texts {
 
 inline constexpr const char* kCaption = "Search Orlo Series";
@@ -9,6 +11,28 @@ inline constexpr const char* kConnect = "Connect";
 inline constexpr const char* kSetup = "Setup";
 inline constexpr const char* kMenuExit = "&Exit";
 inline constexpr const char* kMenuAbout = "&About";
+inline constexpr const char* kMenuLogIn = "&Log in\u2026";
+
+// The login dialog.
+inline constexpr const char* kLoginCaption = "Log in";
+inline constexpr const char* kLoginIntro =
+    "The user name and password the cameras know. The search uses them to read what a "
+    "camera shows only after a login; Setup starts from them. Leave the user name empty to "
+    "log out.";
+inline constexpr const char* kLoginUser = "User Name";
+inline constexpr const char* kLoginPassword = "Password";
+inline constexpr const char* kLoginRemember = "Remember (in the desktop's keyring)";
+inline constexpr const char* kCancel = "Cancel";
+
+inline std::string keyringNotKept(const std::string& why) {
+    return "The login is used until the finder ends, but the desktop's keyring did not keep "
+           "it" +
+           (why.empty() ? std::string(".") : ": " + why);
+}
+inline std::string keyringNotCleared(const std::string& why) {
+    return "The login could not be removed from the desktop's keyring" +
+           (why.empty() ? std::string(".") : ": " + why);
+}
 
 inline constexpr const char* kSearchNotStarted =
     "Socket initial error, please close previous version tool and restart.";

@@ -26,6 +26,8 @@ public:
     /// A question with OK and Cancel and no icon; true for OK.
     virtual bool askOkCancel(const std::string& text, const std::string& caption) = 0;
     virtual void showAbout() = 0;
+    /// The menu's "Log in…": enabled, or disabled with a tooltip saying whyNot.
+    virtual void setLogInAvailable(bool available, const std::string& whyNot) = 0;
     /// Hands a URL to the default browser; a failure is not reported.
     virtual void openUrl(const std::string& url) = 0;
     /// Ends the window, and with it the program.

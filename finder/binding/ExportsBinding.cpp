@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/WipeText.h"
+
 namespace finder::binding {
 
 // What posted completions reach of the binding: it may be gone by the time they run.
@@ -168,9 +170,16 @@ void ExportsBinding::setup(const kovra::RecordFields& record, const RequesterTok
 
 bool ExportsBinding::setCredentials(std::string_view user, std::string_view password) {
     if (m_destroyed) return false;
-    const std::string userText(user);
-    const std::string passwordText(password);
-    return m_exports.setCredentials(userText.c_str(), passwordText.c_str()).has_value();
+    std::string userText(user);
+    std::string passwordText(password);
+    const bool taken = m_exports.setCredentials(userText.c_str(), passwordText.c_str()).has_value();
+    // The library has its own copy now.
+    common::wipeText(passwordText);
+    return taken;
+}
+
+bool ExportsBinding::hasCredentialsExport() const {
+    return !m_destroyed && m_exports.hasSetCredentials();
 }
 
 void ExportsBinding::destroy() {

@@ -30,6 +30,7 @@ public:
     void setup(const kovra::RecordFields& record, const RequesterToken& requester,
                SetupDoneFn done) override;
     bool setCredentials(std::string_view user, std::string_view password) override;
+    bool hasCredentialsExport() const override;
     void destroy() override;
 
     struct Shared;

@@ -19,6 +19,8 @@ public:
     virtual int destroy() = 0;
     /// std::nullopt when the library has no credentials export.
     virtual std::optional<int> setCredentials(const char* user, const char* password) = 0;
+    /// Whether setCredentials reaches an export; by default, not.
+    virtual bool hasSetCredentials() const { return false; }
 };
 
 }  // namespace finder::binding

@@ -46,4 +46,9 @@ std::optional<int> LinkedExports::setCredentials(const char* user, const char* p
     return function(user, password);
 }
 
+bool LinkedExports::hasSetCredentials() const {
+    static const bool found = findSetCredentials() != nullptr;
+    return found;
+}
+
 }  // namespace finder::binding

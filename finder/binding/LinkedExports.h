@@ -15,6 +15,7 @@ public:
     int setup(const DeviceRecord* record, SetupDone done, void* context) override;
     int destroy() override;
     std::optional<int> setCredentials(const char* user, const char* password) override;
+    bool hasSetCredentials() const override;
 };
 
 }  // namespace finder::binding

@@ -74,6 +74,9 @@ public:
     /// Gives the library credentials for its later requests, when it takes them
     /// (an optional export). False when the library has no such export.
     virtual bool setCredentials(std::string_view user, std::string_view password) = 0;
+    /// Whether the library has that export, asked without calling it. A
+    /// library that does not say it has is taken to have none.
+    virtual bool hasCredentialsExport() const { return false; }
 
     /// Ends the library: no completion runs after it returns. Later calls do nothing.
     virtual void destroy() = 0;

@@ -27,20 +27,37 @@ void SetupPresenter::doModalForDevice(kovra::RecordFields& record, CStatusCallBa
 }
 
 void SetupPresenter::loadFields() {
-    const SetupForm form = formFromRecord(*m_record);
+    m_unread = model::unreadValues(*m_record);
+    SetupForm form = formFromRecord(*m_record);
     m_view.setText(SetupField::DeviceName, form.deviceName);
     m_view.setText(SetupField::DeviceLocation, form.deviceLocation);
     m_view.setText(SetupField::HttpPort, form.httpPort);
     m_view.setText(SetupField::RtspPort, form.rtspPort);
-    m_view.setAddress(SetupField::IpAddress, form.ip);
-    m_view.setAddress(SetupField::SubnetMask, form.mask);
-    m_view.setAddress(SetupField::Gateway, form.gateway);
-    m_view.setAddress(SetupField::Dns1, form.dns1);
-    m_view.setAddress(SetupField::Dns2, form.dns2);
-    m_gatewayAtOpen = form.gateway;
-    // Credentials are never carried from one opening to the next.
-    m_view.setText(SetupField::UserName, {});
-    m_view.setText(SetupField::Password, {});
+    // A value the search could not read is shown blank, never as 0.0.0.0.
+    const auto showAddress = [this](SetupField field, const common::Ipv4& address, bool unread) {
+        if (unread)
+            m_view.clearAddress(field);
+        else
+            m_view.setAddress(field, address);
+    };
+    showAddress(SetupField::IpAddress, form.ip, false);
+    showAddress(SetupField::SubnetMask, form.mask, m_unread.mask);
+    showAddress(SetupField::Gateway, form.gateway, m_unread.gateway);
+    showAddress(SetupField::Dns1, form.dns1, m_unread.dns1);
+    showAddress(SetupField::Dns2, form.dns2, m_unread.dns2);
+    m_gatewayAtOpen = m_unread.gateway ? std::nullopt : std::optional(form.gateway);
+    // Credentials come from the login of this run, if any; never from an
+    // earlier opening.
+    if (const auto login = m_login ? m_login->currentLogin() : std::nullopt) {
+        form.userName = login->user;
+        form.password = login->password;
+    }
+    m_view.setText(SetupField::UserName, form.userName);
+    m_view.setText(SetupField::Password, form.password);
+    m_formAtOpen = form;
+    m_view.showUnreadNotice(
+        m_unread.settings,
+        m_login ? m_login->whyNoLogin() : std::optional<std::string>(texts::kLogInUnavailable));
 }
 
 SetupForm SetupPresenter::readFields() const {
@@ -62,10 +79,18 @@ SetupForm SetupPresenter::readFields() const {
 void SetupPresenter::onModify() {
     if (!m_open || m_pendingRequest != 0) return;
     const SetupForm form = readFields();
-    const ValidationResult check = validate(form, m_codeset);
+    // A value the search could not read, left as it was, is not checked: it
+    // is not going to the device.
+    CheckedFields checked;
+    checked.httpPort = !(m_unread.httpPort && form.httpPort == m_formAtOpen.httpPort);
+    checked.rtspPort = !(m_unread.rtspPort && form.rtspPort == m_formAtOpen.rtspPort);
+    checked.gateway = !(m_unread.gateway && form.gateway == m_formAtOpen.gateway);
+    const ValidationResult check = validate(form, m_codeset, checked);
     if (check.ports) {
-        m_view.setText(SetupField::HttpPort, std::to_string(check.ports->first));
-        m_view.setText(SetupField::RtspPort, std::to_string(check.ports->second));
+        if (checked.httpPort)
+            m_view.setText(SetupField::HttpPort, std::to_string(check.ports->first));
+        if (checked.rtspPort)
+            m_view.setText(SetupField::RtspPort, std::to_string(check.ports->second));
     }
     if (check.resetGateway) {
         if (m_gatewayAtOpen)
@@ -79,7 +104,7 @@ void SetupPresenter::onModify() {
     }
 
     m_view.setModifyEnabled(false);
-    writeForm(*m_record, form, m_codeset);
+    writeForm(*m_record, form, m_formAtOpen, m_codeset);
     m_library.setDuration(binding::kSetupDuration);
     m_progress.begin();
     const std::uint64_t request = ++m_lastRequest;
@@ -99,6 +124,11 @@ void SetupPresenter::onSetupDone(std::uint64_t request, std::uint32_t code) {
     m_view.setModifyEnabled(true);
     m_progress.complete();
     if (const auto message = texts::resultMessage(code)) m_view.showMessage(*message);
+}
+
+void SetupPresenter::onLogIn() {
+    if (!m_open || m_pendingRequest != 0 || !m_login) return;
+    if (m_login->askLogin()) onCancel();
 }
 
 void SetupPresenter::onCancel() {

@@ -9,7 +9,9 @@
 #include <optional>
 
 #include "finder/binding/SearchLibrary.h"
+#include "finder/model/UnreadValues.h"
 #include "finder/setup/Codeset.h"
+#include "finder/setup/LoginSession.h"
 #include "finder/setup/ProgressPresenter.h"
 #include "finder/setup/SetupValidation.h"
 #include "finder/setup/SetupView.h"
@@ -36,7 +38,14 @@ public:
 
     void doModalForDevice(kovra::RecordFields& record, CStatusCallBack2& owner) override;
 
+    /// The login that User Name and Password start from, and that the notice's
+    /// "Log in…" asks for; none: they start empty and the button is disabled.
+    void setLoginSession(LoginSession* login) { m_login = login; }
+
     void onModify();
+    /// "Log in…" in the notice: after a new login the dialog closes, and the
+    /// owner's new search reads the settings that the login opens up.
+    void onLogIn();
     /// Enter outside the Modify button: the dialog never closes by OK.
     void onOk() {}
     /// Exit, Escape and the close box.
@@ -57,6 +66,11 @@ private:
     kovra::RecordFields* m_record = nullptr;
     CStatusCallBack2* m_owner = nullptr;
     std::optional<common::Ipv4> m_gatewayAtOpen;
+    /// The fields as they were shown at opening: only what differs is written.
+    SetupForm m_formAtOpen;
+    /// The record's values the search could not read.
+    model::UnreadValues m_unread;
+    LoginSession* m_login = nullptr;
     bool m_open = false;
     /// The request whose result this opening of the dialog still waits for; 0: none.
     std::uint64_t m_pendingRequest = 0;

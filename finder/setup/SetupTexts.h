@@ -65,4 +65,14 @@ std::optional<std::string> resultMessage(std::uint32_t code);
 
 inline constexpr const char* kProcessing = "Processing .....";
 
+// A device whose settings the search could not read, and the login that reads them.
+inline constexpr const char* kUnreadNotice = "Settings not read.";
+inline constexpr const char* kUnreadNoticeTip =
+    "The search could not read this device's network settings without a login: log in to "
+    "see them. Blank fields are kept as the device has them unless you fill them in.";
+inline constexpr const char* kLogIn = "Log in\u2026";
+/// Why "Log in…" is disabled.
+inline constexpr const char* kLogInUnavailable =
+    "The search library in use cannot take a login (it has no IPT_SetCredentials).";
+
 }  // namespace finder::setup::texts

@@ -41,31 +41,34 @@ std::size_t utf16Length(const std::string& utf8) {
     return units;
 }
 
-ValidationResult validate(const SetupForm& form, const Codeset& userCodeset) {
+ValidationResult validate(const SetupForm& form, const Codeset& userCodeset,
+                          const CheckedFields& checked) {
     ValidationResult result;
     const int http = common::leadingDecimal(form.httpPort);
     const int rtsp = common::leadingDecimal(form.rtspPort);
-    if (!validPort(http)) {
+    if (checked.httpPort && !validPort(http)) {
         result.message = texts::kInvalidHttpPort;
         return result;
     }
-    if (!validPort(rtsp)) {
+    if (checked.rtspPort && !validPort(rtsp)) {
         result.message = texts::kInvalidRtspPort;
         return result;
     }
-    if (http == rtsp) {
+    if ((checked.httpPort || checked.rtspPort) && validPort(http) && http == rtsp) {
         result.message = texts::kDuplicatePorts;
         return result;
     }
     result.ports = std::pair{http, rtsp};
 
-    if ((result.message = checkLabelText(form.deviceName, texts::kNameEmpty, texts::kNameTooLong,
+    if (checked.deviceName &&
+        (result.message = checkLabelText(form.deviceName, texts::kNameEmpty, texts::kNameTooLong,
                                          texts::kNameTooManyBytes)))
         return result;
-    if ((result.message = checkLabelText(form.deviceLocation, texts::kLocationEmpty,
+    if (checked.deviceLocation &&
+        (result.message = checkLabelText(form.deviceLocation, texts::kLocationEmpty,
                                          texts::kLocationTooLong, texts::kLocationTooManyBytes)))
         return result;
-    if (form.gateway == common::Ipv4{}) {
+    if (checked.gateway && form.gateway == common::Ipv4{}) {
         result.resetGateway = true;
         result.message = texts::kGatewayZero;
         return result;

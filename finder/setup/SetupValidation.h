@@ -43,9 +43,23 @@ struct ValidationResult {
 /// which is how the dialog counts the 24 characters of a name.
 std::size_t utf16Length(const std::string& utf8);
 
+/// The fields whose tests run. A field left out is not going to the device:
+/// the dialog leaves out a value the search could not read and the user left
+/// alone, the command line every field it was not given.
+struct CheckedFields {
+    bool httpPort = true;
+    bool rtspPort = true;
+    bool deviceName = true;
+    bool deviceLocation = true;
+    bool gateway = true;
+};
+
 /// Runs the tests in order and stops at the first failure. userCodeset is the
-/// character set the user name and password will be stored in.
-ValidationResult validate(const SetupForm& form, const Codeset& userCodeset);
+/// character set the user name and password will be stored in. The duplicate
+/// port test runs when either port is checked and both are port numbers, so a
+/// port that was given is still compared with the device's other one.
+ValidationResult validate(const SetupForm& form, const Codeset& userCodeset,
+                          const CheckedFields& checked = {});
 
 /// The widest text a 48-byte record field holds next to its terminator.
 inline constexpr std::size_t kMaxTextBytes = 47;

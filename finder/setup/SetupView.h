@@ -1,6 +1,7 @@
 #pragma once
 // What the Setup dialog's presenter needs of the screen.
 
+#include <optional>
 #include <string>
 
 #include "common/Octets.h"
@@ -34,6 +35,10 @@ public:
     virtual common::Ipv4 address(SetupField field) const = 0;
 
     virtual void setModifyEnabled(bool enabled) = 0;
+    /// The one line that says the search could not read this device's
+    /// settings, with its "Log in…" button; hidden when they were read. With
+    /// loginWhyNot the button is disabled and its tooltip says why.
+    virtual void showUnreadNotice(bool shown, const std::optional<std::string>& loginWhyNot) = 0;
     /// A message box owned by the dialog: empty caption, one OK button, no icon.
     virtual void showMessage(const std::string& text) = 0;
     /// Shows the dialog modally, centred over the main window; returns when it has ended.

@@ -46,7 +46,7 @@ int runSetup(const SetupArguments& args, CliEnvironment& env) {
         env.out << *check.message << '\n' << std::flush;
         return kRefused;
     }
-    setup::writeForm(record, form, env.userCodeset);
+    setup::writeForm(record, form, setup::formFromRecord(record), env.userCodeset);
 
     bool done = false;
     std::uint32_t code = 0;

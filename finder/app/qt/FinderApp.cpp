@@ -8,9 +8,12 @@
 #include <memory>
 
 #include "common/qt/QtDispatcher.h"
+#include "finder/app/LoginPresenter.h"
 #include "finder/app/MainTexts.h"
 #include "finder/app/StartupOptions.h"
 #include "finder/app/qt/DesktopPrompts.h"
+#include "finder/app/qt/KeyringStore.h"
+#include "finder/app/qt/LoginDialog.h"
 #include "finder/app/qt/MainDialog.h"
 #include "finder/app/qt/Registration.h"
 #include "finder/app/qt/SingleInstance.h"
@@ -94,6 +97,13 @@ int runFinderWindow(const StartupHooks& hooks, finder::qt::FinderPrompts& prompt
     binding::LinkedExports exports;
     binding::ExportsBinding library(exports, dispatcher);
     MainDialog dialog(library, prompts);
+    // The login goes to the library before the first search, which the
+    // window's first paint starts.
+    KeyringStore keyring;
+    LoginWindow loginWindow(dialog, prompts);
+    LoginPresenter login(loginWindow, keyring, library);
+    login.start();
+    dialog.useLogin(login);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &dialog,
                      [&dialog] { raiseWithModal(&dialog); });
     dialog.show();

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 
 #include "common/qt/DialogUnits.h"
 #include "common/qt/Ipv4Edit.h"
@@ -63,6 +64,10 @@ public:
         return m_dialog.m_prompts.okCancel(&m_dialog, fromUtf8(text), fromUtf8(caption));
     }
     void showAbout() override { m_dialog.m_prompts.about(&m_dialog); }
+    void setLogInAvailable(bool available, const std::string& whyNot) override {
+        m_dialog.m_logInAction->setEnabled(available);
+        m_dialog.m_logInAction->setToolTip(available ? QString() : fromUtf8(whyNot));
+    }
     void openUrl(const std::string& url) override { m_dialog.m_prompts.openUrl(fromUtf8(url)); }
     void close() override {
         m_dialog.m_closing = true;
@@ -98,10 +103,17 @@ MainDialog::MainDialog(binding::SearchLibrary& library, finder::qt::FinderPrompt
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { m_presenter->onHeaderClick(column); });
     m_list->viewport()->installEventFilter(this);
+    // A menu bar shows no tooltips of its own: the window shows them (eventFilter).
+    m_menuBar->installEventFilter(this);
     m_presenter->onInitDialog();
 }
 
 MainDialog::~MainDialog() = default;
+
+void MainDialog::useLogin(setup::LoginSession& login) {
+    m_presenter->setLoginSession(&login);
+    m_setup->presenter().setLoginSession(&login);
+}
 
 QPushButton* MainDialog::button(Button which) const {
     switch (which) {
@@ -119,8 +131,12 @@ void MainDialog::layOut() {
     const common::qt::DialogUnits units(font());
     m_menuBar = new QMenuBar(this);
     QAction* exitAction = m_menuBar->addAction(fromUtf8(texts::kMenuExit));
+    // Disabled until a login is given to the window (useLogin).
+    m_logInAction = m_menuBar->addAction(fromUtf8(texts::kMenuLogIn));
+    m_logInAction->setEnabled(false);
     QAction* aboutAction = m_menuBar->addAction(fromUtf8(texts::kMenuAbout));
     connect(exitAction, &QAction::triggered, this, [this] { m_presenter->onExit(); });
+    connect(m_logInAction, &QAction::triggered, this, [this] { m_presenter->onLogIn(); });
     connect(aboutAction, &QAction::triggered, this, [this] { m_presenter->onAbout(); });
     const int menuHeight = m_menuBar->sizeHint().height();
     const QSize client = units.size(445, 315);
@@ -165,6 +181,16 @@ void MainDialog::layOut() {
 }
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_menuBar && event->type() == QEvent::ToolTip) {
+        // Why "Log in…" is disabled is said where the user points.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QAction* action = m_menuBar->actionAt(help->pos());
+        if (action && action == m_logInAction && !action->isEnabled())
+            QToolTip::showText(help->globalPos(), action->toolTip(), m_menuBar);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (watched == m_list->viewport()) {
         const auto type = event->type();
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {

@@ -10,6 +10,7 @@
 #include "finder/app/MainView.h"
 #include "finder/binding/SearchLibrary.h"
 
+class QAction;
 class QMenuBar;
 class QPushButton;
 class QTableWidget;
@@ -30,11 +31,14 @@ public:
     ~MainDialog() override;
 
     MainPresenter& presenter() { return *m_presenter; }
+    /// The login behind the menu's "Log in…" and the Setup dialog's credentials.
+    void useLogin(setup::LoginSession& login);
 
     // The widgets, for tests that drive them.
     QPushButton* button(Button which) const;
     QTableWidget* list() const { return m_list; }
     QMenuBar* menuBar() const { return m_menuBar; }
+    QAction* logInAction() const { return m_logInAction; }
     finder::qt::ProgressDialog* progress() const { return m_progress; }
     finder::qt::SetupDialog* setupDialog() const { return m_setup; }
 
@@ -55,6 +59,7 @@ private:
 
     finder::qt::FinderPrompts& m_prompts;
     QMenuBar* m_menuBar = nullptr;
+    QAction* m_logInAction = nullptr;
     QPushButton* m_search = nullptr;
     QPushButton* m_connect = nullptr;
     QPushButton* m_setupButton = nullptr;

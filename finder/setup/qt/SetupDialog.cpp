@@ -46,6 +46,13 @@ public:
     void clearAddress(SetupField field) override { address4(field)->clear(); }
     common::Ipv4 address(SetupField field) const override { return address4(field)->address(); }
     void setModifyEnabled(bool enabled) override { m_dialog.m_modify->setEnabled(enabled); }
+    void showUnreadNotice(bool shown, const std::optional<std::string>& loginWhyNot) override {
+        m_dialog.m_unreadNotice->setVisible(shown);
+        m_dialog.m_logIn->setVisible(shown);
+        m_dialog.m_logIn->setEnabled(!loginWhyNot);
+        m_dialog.m_logIn->setToolTip(loginWhyNot ? QString::fromStdString(*loginWhyNot)
+                                                 : QString());
+    }
     void showMessage(const std::string& text) override {
         m_dialog.m_prompts.message(&m_dialog, QString::fromStdString(text), QString());
     }
@@ -76,11 +83,13 @@ SetupDialog::SetupDialog(binding::SearchLibrary& library, FinderPrompts& prompts
     setModal(true);
     setFont(shellDialogFont());
     layOut();
+    addUnreadNotice();
     m_progress = new ProgressDialog(this);
     m_view = std::make_unique<View>(*this);
     m_presenter = std::make_unique<setup::SetupPresenter>(*m_view, m_progress->view(), library);
     connect(m_modify, &QPushButton::clicked, this, [this] { m_presenter->onModify(); });
     connect(m_exit, &QPushButton::clicked, this, [this] { m_presenter->onCancel(); });
+    connect(m_logIn, &QPushButton::clicked, this, [this] { m_presenter->onLogIn(); });
 }
 
 SetupDialog::~SetupDialog() = default;
@@ -163,6 +172,26 @@ void SetupDialog::layOut() {
     m_exit->setAutoDefault(true);
     setTabOrder(previous, m_modify);
     setTabOrder(m_modify, m_exit);
+}
+
+void SetupDialog::addUnreadNotice() {
+    // One line and a button on Modify's row, left of it: the dialog keeps its
+    // size, and the notice shows only for a device whose settings were not read.
+    const DialogUnits units(font());
+    const QRect modify = m_modify->geometry();
+    const int gap = units.size(4, 0).width();
+    m_logIn = new QPushButton(fromUtf8(setup::texts::kLogIn), this);
+    m_logIn->setObjectName(QStringLiteral("logIn"));
+    m_logIn->setAutoDefault(false);
+    m_logIn->setGeometry(modify.translated(-(modify.width() + gap), 0));
+    m_unreadNotice = new QLabel(fromUtf8(setup::texts::kUnreadNotice), this);
+    m_unreadNotice->setObjectName(QStringLiteral("unreadNotice"));
+    m_unreadNotice->setToolTip(fromUtf8(setup::texts::kUnreadNoticeTip));
+    const int left = units.size(7, 0).width();
+    m_unreadNotice->setGeometry(left, modify.top(), m_logIn->x() - gap - left, modify.height());
+    m_unreadNotice->hide();
+    m_logIn->hide();
+    setTabOrder(m_exit, m_logIn);
 }
 
 }  // namespace finder::qt

@@ -11,6 +11,7 @@
 #include "finder/setup/SetupPresenter.h"
 #include "finder/setup/SetupView.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -31,6 +32,8 @@ public:
     QWidget* field(setup::SetupField field) const { return m_fields.at(field); }
     QPushButton* modifyButton() const { return m_modify; }
     QPushButton* exitButton() const { return m_exit; }
+    QLabel* unreadNotice() const { return m_unreadNotice; }
+    QPushButton* logInButton() const { return m_logIn; }
     ProgressDialog* progress() const { return m_progress; }
 
 public slots:
@@ -42,11 +45,15 @@ public slots:
 private:
     class View;
     void layOut();
+    /// The notice for a device whose settings were not read, left of Modify.
+    void addUnreadNotice();
 
     FinderPrompts& m_prompts;
     std::map<setup::SetupField, QWidget*> m_fields;
     QPushButton* m_modify = nullptr;
     QPushButton* m_exit = nullptr;
+    QLabel* m_unreadNotice = nullptr;
+    QPushButton* m_logIn = nullptr;
     ProgressDialog* m_progress = nullptr;
     std::unique_ptr<View> m_view;
     std::unique_ptr<setup::SetupPresenter> m_presenter;

@@ -42,6 +42,7 @@ struct FakeMainView final : MainView {
         return answer;
     }
     void showAbout() override { events.push_back("about"); }
+    void setLogInAvailable(bool, const std::string&) override {}
     void openUrl(const std::string& url) override {
         urls.push_back(url);
         events.push_back("url " + url);

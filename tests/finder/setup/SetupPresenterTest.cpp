@@ -33,6 +33,12 @@ struct FakeSetupView final : SetupView {
         auto it = addresses.find(f);
         return it == addresses.end() || !it->second ? common::Ipv4{} : *it->second;
     }
+    bool noticeShown = false;
+    std::optional<std::string> noticeLoginWhyNot;
+    void showUnreadNotice(bool shown, const std::optional<std::string>& whyNot) override {
+        noticeShown = shown;
+        noticeLoginWhyNot = whyNot;
+    }
     void setModifyEnabled(bool on) override {
         modifyEnabled = on;
         events.push_back(on ? "modify on" : "modify off");
@@ -327,6 +333,182 @@ TEST_F(SetupPresenterTest, OkNeverClosesAndEveryExitTellsTheOwner) {
     });
     EXPECT_EQ(view.ended, 1);
     EXPECT_EQ(owner.calls, 1);
+}
+
+/// A login session that answers from the test.
+struct FakeLogin final : LoginSession {
+    std::optional<Login> login;
+    std::optional<std::string> whyNot;
+    bool answer = false;
+    int asked = 0;
+    std::optional<Login> currentLogin() const override { return login; }
+    std::optional<std::string> whyNoLogin() const override { return whyNot; }
+    bool askLogin() override {
+        ++asked;
+        return answer;
+    }
+};
+
+/// A record as a library writes it for a camera that shows its settings only
+/// after a login: mask, gateway and DNS 0.0.0.0, RTSP port 0.
+kovra::RecordFields unreadRecord() {
+    kovra::RecordFields r = sampleRecord("Garage 1", "M1", 30);
+    r.subnetMask = {};
+    r.gateway = {};
+    r.dns1 = {};
+    r.dns2 = {};
+    r.rtspPort = 0;
+    return r;
+}
+
+TEST_F(SetupPresenterTest, UnreadSettingsShowBlankWithTheNoticeAndGoBackUntouched) {
+    record = unreadRecord();
+    const auto before = record;
+    FakeLogin login;
+    presenter.setLoginSession(&login);
+    library.completeSetupAtOnce = 0;
+    open([&] {
+        EXPECT_TRUE(view.noticeShown);
+        EXPECT_EQ(view.noticeLoginWhyNot, std::nullopt);
+        for (SetupField f :
+             {SetupField::SubnetMask, SetupField::Gateway, SetupField::Dns1, SetupField::Dns2})
+            EXPECT_EQ(view.addresses.at(f), std::nullopt) << static_cast<int>(f);
+        EXPECT_EQ(view.addresses.at(SetupField::IpAddress), (common::Ipv4{192, 168, 1, 30}));
+        EXPECT_EQ(view.texts[SetupField::RtspPort], "");
+        // Only the name changes: neither the unread RTSP port nor the unread
+        // gateway is taken for a typed value.
+        view.texts[SetupField::DeviceName] = "Garage 2";
+        presenter.onModify();
+    });
+    EXPECT_EQ(view.messages, (std::vector<std::string>{"Success, device restarted."}));
+    ASSERT_EQ(library.setupRecords.size(), 1u);
+    kovra::RecordFields expected = before;
+    kovra::writeText(expected.deviceName, "Garage 2");
+    EXPECT_EQ(library.setupRecords[0], expected);
+    EXPECT_EQ(view.texts[SetupField::RtspPort], "");  // not rewritten as "0"
+}
+
+struct TouchedCase {
+    const char* name;
+    std::function<void(FakeSetupView&)> edit;
+    std::optional<std::string> message;
+    std::function<void(kovra::RecordFields&)> expectedChange;  ///< on the record as read
+};
+
+class SetupTouchedFieldTest : public SetupPresenterTest,
+                              public ::testing::WithParamInterface<TouchedCase> {};
+
+TEST_P(SetupTouchedFieldTest, AnUnreadFieldIsCheckedAndSentOnceTheUserFillsItIn) {
+    record = unreadRecord();
+    const auto before = record;
+    library.completeSetupAtOnce = 0;
+    open([&] {
+        GetParam().edit(view);
+        presenter.onModify();
+    });
+    if (GetParam().message) {
+        EXPECT_EQ(view.messages, (std::vector<std::string>{*GetParam().message}));
+        EXPECT_TRUE(library.setupRecords.empty());
+        EXPECT_EQ(record, before);
+        return;
+    }
+    ASSERT_EQ(library.setupRecords.size(), 1u);
+    kovra::RecordFields expected = before;
+    GetParam().expectedChange(expected);
+    EXPECT_EQ(library.setupRecords[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SetupTouchedFieldTest,
+    ::testing::Values(
+        TouchedCase{"RtspTypedZero", [](FakeSetupView& v) { v.texts[SetupField::RtspPort] = "0"; },
+                    texts::kInvalidRtspPort, nullptr},
+        TouchedCase{"RtspTypedAsHttp",
+                    [](FakeSetupView& v) { v.texts[SetupField::RtspPort] = "80"; },
+                    texts::kDuplicatePorts, nullptr},
+        TouchedCase{"RtspTyped", [](FakeSetupView& v) { v.texts[SetupField::RtspPort] = "8554"; },
+                    std::nullopt, [](kovra::RecordFields& r) { r.rtspPort = 8554; }},
+        TouchedCase{"MaskAndGatewayTyped",
+                    [](FakeSetupView& v) {
+                        v.addresses[SetupField::SubnetMask] = common::Ipv4{255, 255, 0, 0};
+                        v.addresses[SetupField::Gateway] = common::Ipv4{192, 168, 0, 1};
+                    },
+                    std::nullopt,
+                    [](kovra::RecordFields& r) {
+                        r.subnetMask = {255, 255, 0, 0};
+                        r.gateway = {192, 168, 0, 1};
+                    }},
+        TouchedCase{"Dns2Typed",
+                    [](FakeSetupView& v) {
+                        v.addresses[SetupField::Dns2] = common::Ipv4{1, 1, 1, 1};
+                    },
+                    std::nullopt,
+                    [](kovra::RecordFields& r) {
+                        r.dns2 = {1, 1, 1, 1};
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SetupPresenterTest, UntouchedFieldsGoBackByteForByte) {
+    // A Latin-1 location (not UTF-8: the dialog can only show it repaired) and
+    // bytes after a terminator: neither may change when only the port does.
+    const char latin1[] = "Caf\xE9";
+    record.deviceLocation.fill(0);
+    std::copy(latin1, latin1 + 4, record.deviceLocation.begin());
+    record.deviceName[30] = 0x7A;
+    const auto before = record;
+    library.completeSetupAtOnce = 0;
+    open([&] {
+        EXPECT_EQ(view.texts[SetupField::DeviceLocation], "Caf\xEF\xBF\xBD");
+        EXPECT_FALSE(view.noticeShown);
+        view.texts[SetupField::HttpPort] = "8080";
+        presenter.onModify();
+    });
+    ASSERT_EQ(library.setupRecords.size(), 1u);
+    kovra::RecordFields expected = before;
+    expected.httpPort = 8080;
+    EXPECT_EQ(library.setupRecords[0], expected);
+}
+
+TEST_F(SetupPresenterTest, CredentialsStartFromTheLoginAndCanBeChanged) {
+    FakeLogin login;
+    login.login = Login{"admin", "from-login"};
+    presenter.setLoginSession(&login);
+    library.completeSetupAtOnce = 0;
+    open([&] {
+        EXPECT_EQ(view.texts[SetupField::UserName], "admin");
+        EXPECT_EQ(view.texts[SetupField::Password], "from-login");
+        view.texts[SetupField::Password] = "typed";
+        presenter.onModify();
+    });
+    EXPECT_EQ(kovra::fieldText(library.setupRecords.at(0).userName), "admin");
+    EXPECT_EQ(kovra::fieldText(library.setupRecords.at(0).password), "typed");
+}
+
+TEST_F(SetupPresenterTest, LogInFromTheNoticeClosesOnlyAfterANewLogin) {
+    record = unreadRecord();
+    FakeLogin login;
+    presenter.setLoginSession(&login);
+    open([&] {
+        presenter.onLogIn();  // cancelled
+        EXPECT_TRUE(presenter.isOpen());
+        login.answer = true;
+        presenter.onLogIn();
+        EXPECT_FALSE(presenter.isOpen());
+    });
+    EXPECT_EQ(login.asked, 2);
+    EXPECT_EQ(owner.calls, 1);  // the main window searches again, now with the login
+    EXPECT_TRUE(library.calls.empty());
+}
+
+TEST_F(SetupPresenterTest, WithoutALoginTheNoticeSaysWhyItCannotOfferOne) {
+    record = unreadRecord();
+    FakeLogin login;
+    login.whyNot = texts::kLogInUnavailable;
+    presenter.setLoginSession(&login);
+    open([&] {
+        EXPECT_TRUE(view.noticeShown);
+        EXPECT_EQ(view.noticeLoginWhyNot, std::string(texts::kLogInUnavailable));
+    });
 }
 
 }  // namespace

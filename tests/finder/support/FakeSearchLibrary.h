@@ -75,6 +75,8 @@ public:
         return takesCredentials;
     }
 
+    bool hasCredentialsExport() const override { return takesCredentials; }
+
     void destroy() override { calls.push_back("destroy"); }
 
     /// Completes the oldest pending search with `records`.

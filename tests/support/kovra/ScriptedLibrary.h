@@ -95,6 +95,7 @@ public:
     /// come) and joins the library's threads; usable again afterwards.
     int destroy() override;
     std::optional<int> setCredentials(const char* user, const char* password) override;
+    bool hasSetCredentials() const override { return m_hasCredentialsExport; }
 
 private:
     // Waits out a delay; false when destroy() came first.

@@ -16,9 +16,10 @@ TEST_F(FinderDialogTest, WindowAsDesigned) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Search Orlo Series"));
     EXPECT_TRUE(dialog->property("Kovra").toBool());
     const auto actions = dialog->menuBar()->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("&Exit"));
-    EXPECT_EQ(actions[1]->text(), QStringLiteral("&About"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("&Log in\u2026"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("&About"));
     EXPECT_EQ(button(Button::Search)->text(), QStringLiteral("Search"));
     EXPECT_EQ(button(Button::Connect)->text(), QStringLiteral("Connect"));
     EXPECT_EQ(button(Button::Setup)->text(), QStringLiteral("Setup"));
@@ -140,7 +141,7 @@ TEST_F(FinderDialogTest, SetupOpensForTheSelectedDeviceAndLeavingSearchesAgain) 
 
 TEST_F(FinderDialogTest, MenuAboutAndExitQuestion) {
     showWithRows();
-    dialog->menuBar()->actions()[1]->trigger();
+    dialog->menuBar()->actions()[2]->trigger();
     EXPECT_EQ(prompts.events.last(), QStringLiteral("about"));
     dialog->menuBar()->actions()[0]->trigger();  // Cancel
     EXPECT_EQ(prompts.events.last(), QStringLiteral("ask:Exit Program ?|Message"));
