@@ -1,6 +1,7 @@
 #include "finder/app/cli/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <ostream>
 
 #include "common/Octets.h"
@@ -40,11 +41,42 @@ CLI::Validator utf8Text() {
         "");
 }
 
+/// The library opens its trace when a search or a setup starts; the variable
+/// must be set before the first call that can start one.
+void addTrace(CLI::App* command, std::string& file) {
+    command
+        ->add_option("--trace", file,
+                     "Have the search library write what it does to FILE (never a password)")
+        ->type_name("FILE");
+}
+
 void addDuration(CLI::App* command, int& duration, const char* help) {
     command->add_option("--duration", duration, help)
         ->check(CLI::Range(1, 3600000).description(""))
         ->type_name("MS");
 }
+
+void setTraceFile(const std::string& file) {
+#if defined(_WIN32)
+    _putenv_s("KOVRA_TRACE", file.c_str());
+#else
+    setenv("KOVRA_TRACE", file.c_str(), 1);
+#endif
+}
+
+constexpr const char* kSetupFooter =
+    "Only the settings given are changed; the device keeps every other one, also those the\n"
+    "search could not read. The settings are checked first: a port is digits alone (1 to\n"
+    "65535), a name holds no control characters, and an address that would lose the device\n"
+    "(loopback, 0.x, multicast, 240.0.0.0/4, its subnet's network or broadcast address, a\n"
+    "mask of /31 or /32, a gateway that is the broadcast address) is refused. A gateway\n"
+    "outside the subnet, or another listed device's address, needs --yes.\n\n"
+    "Ctrl-C while the device is being written waits for the write to finish, then says\n"
+    "what was sent; a second Ctrl-C stops waiting.\n\n"
+    "Exit codes:\n"
+    "  0  the device accepted the settings and restarts\n"
+    "  1  refused (by these checks or by the device), failed, or no answer\n"
+    "  2  bad usage: unknown option, unreadable password file, or nothing to change\n";
 
 }  // namespace
 
@@ -79,6 +111,12 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     searchPassword->needs(searchUser);
     searchUser->type_name("NAME");
     searchPassword->type_name("FILE");
+    addTrace(searchCommand, search.trace);
+    searchCommand->footer(
+        "A value a device did not show (most cameras show their network settings only after\n"
+        "a login) is null in JSON, empty in CSV and '-' in the table.\n\n"
+        "Exit codes: 0 listed (also when nothing answered), 1 the search did not start or\n"
+        "finish, or no network interface can reach a camera, 2 bad usage.\n");
 
     SetupArguments setup;
     auto* setupCommand = app.add_subcommand(
@@ -113,6 +151,17 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->check(dottedAddress());
     addDuration(setupCommand, setup.duration,
                 "How long the setup may run, in milliseconds (default 20000)");
+    setupCommand
+        ->add_option("--current-ip", setup.currentIp,
+                     "The device's present address, to choose among devices that report the "
+                     "same MAC")
+        ->check(dottedAddress())
+        ->type_name("ADDRESS");
+    setupCommand->add_flag("--yes", setup.yes,
+                           "Send even when the gateway is outside the subnet, or when the new IP "
+                           "address is another listed device's");
+    addTrace(setupCommand, setup.trace);
+    setupCommand->footer(kSetupFooter);
     // Plain words in the help page instead of the parser's type tags.
     for (const char* name : {"MAC"}) setupCommand->get_option(name)->type_name("");
     setupCommand->get_option("--user")->type_name("NAME");
@@ -129,7 +178,9 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        env.out << app.help();
+        env.out << (setupCommand->parsed()    ? setupCommand->help()
+                    : searchCommand->parsed() ? searchCommand->help()
+                                              : app.help());
         return kDone;
     } catch (const CLI::CallForAllHelp&) {
         env.out << app.help("", CLI::AppFormatMode::All);
@@ -141,7 +192,15 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         env.err << "kovra: " << e.what() << "\nRun 'kovra --help' for usage.\n";
         return kUsage;
     }
+    const std::string& trace = searchCommand->parsed() ? search.trace : setup.trace;
+    if (!trace.empty()) setTraceFile(trace);
     if (searchCommand->parsed()) return runSearch(search, env);
+    if (!setup.asksForAChange()) {
+        env.err << "kovra setup: give at least one setting to change (--name, --location, "
+                   "--http-port, --rtsp-port, --ip, --mask, --gateway, --dns1 or --dns2).\n"
+                   "Run 'kovra setup --help' for usage.\n";
+        return kUsage;
+    }
     return runSetup(setup, env);
 }
 

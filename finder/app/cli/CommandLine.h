@@ -3,12 +3,16 @@
 // without a display. Links only the core; drives the same library interface
 // as the dialogs and prints the dialogs' own texts.
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ManualDispatcher.h"
+#include "common/net/NetworkInterface.h"
 #include "finder/binding/SearchLibrary.h"
 #include "finder/setup/Codeset.h"
 
@@ -27,6 +31,14 @@ struct CliEnvironment {
     /// Added to the request's duration before the command gives up on a library
     /// that never completes.
     std::chrono::milliseconds grace{15000};
+    /// The machine's interfaces, to say when none can reach a camera; empty:
+    /// not looked at.
+    std::function<std::vector<common::net::NetworkInterface>()> interfaces = {};
+    /// Ctrl-C during a setup's write is counted rather than obeyed: with
+    /// catchInterrupts the command installs the counting handler itself;
+    /// interrupts, when set, is the counter it reads instead (for tests).
+    bool catchInterrupts = false;
+    const std::atomic<int>* interrupts = nullptr;
 };
 
 /// True when argv names a command (search, setup, --help, --version) rather than the dialog.
@@ -42,6 +54,7 @@ struct SearchArguments {
     bool csv = false;
     std::string user;
     std::string passwordFile;
+    std::string trace;
 };
 int runSearch(const SearchArguments& args, CliEnvironment& env);
 
@@ -52,6 +65,15 @@ struct SetupArguments {
     std::optional<std::string> name, location, httpPort, rtspPort;
     std::optional<std::string> ip, mask, gateway, dns1, dns2;
     int duration = binding::kSetupDuration;
+    /// Which of several devices with this MAC: the one at this address.
+    std::optional<std::string> currentIp;
+    /// Send although the gateway is outside the subnet or the address is another device's.
+    bool yes = false;
+    std::string trace;
+
+    bool asksForAChange() const {
+        return name || location || httpPort || rtspPort || ip || mask || gateway || dns1 || dns2;
+    }
 };
 int runSetup(const SetupArguments& args, CliEnvironment& env);
 

@@ -6,6 +6,7 @@
 
 #include "common/text/Utf8.h"
 #include "finder/model/ColumnTexts.h"
+#include "finder/model/UnreadValues.h"
 
 namespace finder::app::cli {
 
@@ -75,20 +76,26 @@ std::string escapeControls(const std::string& utf8) {
 }
 
 std::string formatJson(const std::vector<kovra::RecordFields>& records) {
-    auto array = nlohmann::ordered_json::array();
+    using Json = nlohmann::ordered_json;
+    // A value the device did not show is null: a 0.0.0.0 or a port 0 would
+    // read as a setting.
+    const auto known = [](bool unread, Json value) { return unread ? Json(nullptr) : value; };
+    auto array = Json::array();
     for (const auto& r : records) {
-        nlohmann::ordered_json device;
+        const model::UnreadValues unread = model::unreadValues(r);
+        Json device;
         device["name"] = name(r);
         device["location"] = location(r);
         device["ip"] = common::formatDotted(r.ip);
-        device["mac"] = common::formatMacColon(r.mac);
-        device["mask"] = common::formatDotted(r.subnetMask);
-        device["gateway"] = common::formatDotted(r.gateway);
-        device["dns"] = {common::formatDotted(r.dns1), common::formatDotted(r.dns2)};
-        device["http_port"] = r.httpPort;
-        device["rtsp_port"] = r.rtspPort;
-        device["firmware"] = eightBit(r.firmwareVersion);
-        device["model"] = eightBit(r.model);
+        device["mac"] = known(unread.mac, common::formatMacColon(r.mac));
+        device["mask"] = known(unread.mask, common::formatDotted(r.subnetMask));
+        device["gateway"] = known(unread.gateway, common::formatDotted(r.gateway));
+        device["dns"] = {known(unread.dns1, common::formatDotted(r.dns1)),
+                         known(unread.dns2, common::formatDotted(r.dns2))};
+        device["http_port"] = known(unread.httpPort, r.httpPort);
+        device["rtsp_port"] = known(unread.rtspPort, r.rtspPort);
+        device["firmware"] = known(unread.firmware, eightBit(r.firmwareVersion));
+        device["model"] = known(unread.model, eightBit(r.model));
         array.push_back(std::move(device));
     }
     return array.dump(2) + "\n";
@@ -97,19 +104,24 @@ std::string formatJson(const std::vector<kovra::RecordFields>& records) {
 std::string formatCsv(const std::vector<kovra::RecordFields>& records) {
     std::string out =
         "name,location,ip,mac,mask,gateway,dns,http_port,rtsp_port,firmware,model\r\n";
+    // A value the device did not show is an empty cell (in the DNS pair, an empty half).
+    const auto known = [](bool unread, std::string text) { return unread ? std::string() : text; };
     for (const auto& r : records) {
+        const model::UnreadValues unread = model::unreadValues(r);
+        std::string dns = known(unread.dns1, common::formatDotted(r.dns1));
+        if (!unread.dns2) dns += " " + common::formatDotted(r.dns2);
         const std::string cells[] = {
             csvCell(name(r)),
             csvCell(location(r)),
             common::formatDotted(r.ip),
-            common::formatMacColon(r.mac),
-            common::formatDotted(r.subnetMask),
-            common::formatDotted(r.gateway),
-            common::formatDotted(r.dns1) + " " + common::formatDotted(r.dns2),
-            std::to_string(r.httpPort),
-            std::to_string(r.rtspPort),
-            csvCell(eightBit(r.firmwareVersion)),
-            csvCell(eightBit(r.model))};
+            known(unread.mac, common::formatMacColon(r.mac)),
+            known(unread.mask, common::formatDotted(r.subnetMask)),
+            known(unread.gateway, common::formatDotted(r.gateway)),
+            dns,
+            known(unread.httpPort, std::to_string(r.httpPort)),
+            known(unread.rtspPort, std::to_string(r.rtspPort)),
+            known(unread.firmware, csvCell(eightBit(r.firmwareVersion))),
+            known(unread.model, csvCell(eightBit(r.model)))};
         for (std::size_t i = 0; i < std::size(cells); ++i) out += (i ? "," : "") + cells[i];
         out += "\r\n";
     }
@@ -122,6 +134,10 @@ std::string formatTable(const std::vector<kovra::RecordFields>& records) {
     for (const auto& r : records) {
         auto texts = model::rowTexts(r);
         for (auto& t : texts) t = escapeControls(t);
+        // The MAC and F/W columns of a device that did not show them.
+        const model::UnreadValues unread = model::unreadValues(r);
+        if (unread.mac) texts[3] = "-";
+        if (unread.firmware) texts[4] = "-";
         rows.push_back(texts);
     }
     std::array<std::size_t, 5> widths{};

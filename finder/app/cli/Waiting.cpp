@@ -1,5 +1,6 @@
 #include "finder/app/cli/Waiting.h"
 
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -11,10 +12,12 @@ namespace finder::app::cli {
 
 using Clock = std::chrono::steady_clock;
 
-bool pumpUntil(CliEnvironment& env, const bool& done, std::chrono::milliseconds limit) {
+bool pumpUntil(CliEnvironment& env, const bool& done, std::chrono::milliseconds limit,
+               const std::function<bool()>& stop) {
     const auto deadline = Clock::now() + limit;
     env.dispatcher.runPending();
     while (!done) {
+        if (stop && stop()) return false;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left <= std::chrono::milliseconds::zero()) return false;
@@ -27,17 +30,36 @@ bool pumpUntil(CliEnvironment& env, const bool& done, std::chrono::milliseconds 
 std::optional<std::string> readPassword(const std::string& path, CliEnvironment& env) {
     std::string line;
     if (path == "-") {
-        if (!std::getline(env.in, line) && line.empty() && !env.in.eof()) {
-            env.err << "kovra: could not read the password from standard input.\n";
+        if (!std::getline(env.in, line)) {
+            env.err << "kovra: --password-file -: standard input ended without a line; give "
+                       "the password as its first line.\n";
             return std::nullopt;
         }
     } else {
+        // A directory opens as a stream on some systems and reads as empty; a
+        // FIFO or a device would block or never end.
+        std::error_code error;
+        const auto status = std::filesystem::status(path, error);
+        if (error || !std::filesystem::exists(status)) {
+            env.err << "kovra: --password-file: cannot open '" << path << "'.\n";
+            return std::nullopt;
+        }
+        if (!std::filesystem::is_regular_file(status)) {
+            env.err << "kovra: --password-file: '" << path
+                    << "' is not a regular file; give a file whose first line is the password, "
+                       "or '-' for standard input.\n";
+            return std::nullopt;
+        }
         std::ifstream file(path, std::ios::binary);
         if (!file) {
             env.err << "kovra: --password-file: cannot open '" << path << "'.\n";
             return std::nullopt;
         }
-        std::getline(file, line);
+        if (!std::getline(file, line)) {
+            env.err << "kovra: --password-file: '" << path
+                    << "' is empty; its first line must be the password.\n";
+            return std::nullopt;
+        }
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
@@ -48,6 +70,15 @@ void offerCredentials(const std::string& user, const std::string& password, CliE
     if (!env.library.setCredentials(user, password))
         env.err << "kovra: this search library takes no credentials; devices show only what "
                    "they show without a login.\n";
+}
+
+bool haveUsableInterface(CliEnvironment& env) {
+    if (!env.interfaces) return true;
+    if (!common::net::chooseInterfaces(env.interfaces(), {}).chosen.empty()) return true;
+    env.err << "kovra: no usable network interface: none is up with an IPv4 address and "
+               "broadcast (loopback aside), so no camera can be found. Connect the PC to the "
+               "cameras' network and try again.\n";
+    return false;
 }
 
 std::optional<std::vector<kovra::RecordFields>> searchOnce(int duration, CliEnvironment& env) {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/ManualDispatcher.h"
+#include "common/net/PosixSocketLayer.h"
 #include "finder/app/cli/CommandLine.h"
 #include "finder/binding/ExportsBinding.h"
 #include "finder/binding/LinkedExports.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
             finder::binding::ExportsBinding library(exports, dispatcher);
             finder::app::cli::CliEnvironment environment{library, dispatcher, std::cout, std::cerr,
                                                          std::cin};
+            environment.interfaces = [] { return common::net::PosixSocketLayer().interfaces(); };
+            environment.catchInterrupts = true;
             code = finder::app::cli::runCommandLine(argc, argv, environment);
         }
         return code;

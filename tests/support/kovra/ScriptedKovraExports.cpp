@@ -45,15 +45,20 @@ test_support::ScriptedLibrary& library() {
     return instance;
 }
 
-// Appends the newest call to the call log file, when there is one.
+// Appends the newest call to the call log file, when there is one, and to
+// the trace file that KOVRA_TRACE names at the time of the call (as the real
+// library opens its trace when a search or setup starts), so that a test can
+// see the variable was set before the call.
 void logLastCall() {
-    const char* path = std::getenv("KOVRA_CALL_LOG");
-    if (path == nullptr || *path == '\0') return;
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     const auto calls = library().calls();
     if (calls.empty()) return;
-    std::ofstream(path, std::ios::app) << test_support::describe(calls.back()) << '\n';
+    for (const char* variable : {"KOVRA_CALL_LOG", "KOVRA_TRACE"}) {
+        const char* path = std::getenv(variable);
+        if (path == nullptr || *path == '\0') continue;
+        std::ofstream(path, std::ios::app) << test_support::describe(calls.back()) << '\n';
+    }
 }
 
 }  // namespace

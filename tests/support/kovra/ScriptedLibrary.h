@@ -7,12 +7,15 @@
 // The script gives one step per call of each kind, in call order; when calls
 // outnumber steps, the last step repeats (no steps: an empty search that
 // completes on another thread, a setup that succeeds). The library records
-// every call, with the record bytes IPT_Setup received.
+// every call, with the record bytes IPT_Setup received. A record without
+// mask= is one whose network settings the search could not read (mask
+// 0.0.0.0), as a library writes it for a camera that wants a login.
 //
 // Script text, one step per line ('#' starts a comment):
 //   search [start=N] [mode=thread|before|never] [delay_ms=N] [count=N] [null_array]
 //   record [name=T] [location=T] [fw=T] [model=T] [ip=a.b.c.d] [mac=aa:bb:cc:dd:ee:ff]
 //          [http=N] [rtsp=N] [user=T] [password=T]
+//          [mask=a.b.c.d] [gateway=a.b.c.d] [dns1=a.b.c.d] [dns2=a.b.c.d]
 //   record hex=<516 hex digits>
 //   setup [code=N] [mode=thread|before|never] [delay_ms=N]
 // `record` lines belong to the search above them. Text values hold no blanks;

@@ -194,7 +194,7 @@ TEST_F(CommandLineTest, SetupFindsTheDeviceByAnyMacSpellingAndSendsTheMergedReco
         library.setupRecords.clear();
         out.str("");
         EXPECT_EQ(run({"setup", mac, "--user", "admin", "--password-file", passwordPath, "--name",
-                       "Gate \xE5\xA4\xA7", "--http-port", " 8080x", "--ip", "10.0.0.9"}),
+                       "Gate \xE5\xA4\xA7", "--http-port", "8080", "--ip", "10.0.0.9", "--yes"}),
                   kDone)
             << mac;
         EXPECT_EQ(out.str(), "Success, device restarted.\n");
@@ -217,14 +217,16 @@ TEST_F(CommandLineTest, SetupFindsTheDeviceByAnyMacSpellingAndSendsTheMergedReco
 TEST_F(CommandLineTest, SetupReadsThePasswordFromStandardInput) {
     in.str("from-stdin\r\nmore\n");
     EXPECT_EQ(
-        run({"setup", "001a2b3c4d0c", "--user", "u", "--password-file", "-", "--duration", "5000"}),
+        run({"setup", "001a2b3c4d0c", "--user", "u", "--password-file", "-", "--duration", "5000",
+             "--name", "Cam Z"}),
         kDone);
     EXPECT_EQ(kovra::fieldText(library.setupRecords.at(0).password), "from-stdin");
     EXPECT_EQ(library.calls.at(3), "duration 5000");
 }
 
 TEST_F(CommandLineTest, SetupWithUnknownMacSaysSo) {
-    EXPECT_EQ(run({"setup", "AA-BB-CC-DD-EE-FF", "--user", "u", "--password-file", passwordPath}),
+    EXPECT_EQ(run({"setup", "AA-BB-CC-DD-EE-FF", "--user", "u", "--password-file", passwordPath,
+                   "--name", "Cam Z"}),
               kRefused);
     EXPECT_EQ(out.str(), "No device with MAC aa:bb:cc:dd:ee:ff was found.\n");
     EXPECT_TRUE(library.setupRecords.empty());
@@ -269,7 +271,8 @@ class SetupCodeCliTest : public CommandLineTest, public ::testing::WithParamInte
 
 TEST_P(SetupCodeCliTest, PrintsTheMessageForTheCode) {
     library.postedSetupCode = GetParam().code;
-    EXPECT_EQ(run({"setup", "001a2b3c4d0b", "--user", "u", "--password-file", passwordPath}),
+    EXPECT_EQ(run({"setup", "001a2b3c4d0b", "--user", "u", "--password-file", passwordPath,
+                   "--name", "Cam Z"}),
               GetParam().exit);
     EXPECT_EQ(out.str(), GetParam().out);
 }
