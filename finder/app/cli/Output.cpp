@@ -110,18 +110,17 @@ std::string formatCsv(const std::vector<kovra::RecordFields>& records) {
         const model::UnreadValues unread = model::unreadValues(r);
         std::string dns = known(unread.dns1, common::formatDotted(r.dns1));
         if (!unread.dns2) dns += " " + common::formatDotted(r.dns2);
-        const std::string cells[] = {
-            csvCell(name(r)),
-            csvCell(location(r)),
-            common::formatDotted(r.ip),
-            known(unread.mac, common::formatMacColon(r.mac)),
-            known(unread.mask, common::formatDotted(r.subnetMask)),
-            known(unread.gateway, common::formatDotted(r.gateway)),
-            dns,
-            known(unread.httpPort, std::to_string(r.httpPort)),
-            known(unread.rtspPort, std::to_string(r.rtspPort)),
-            known(unread.firmware, csvCell(eightBit(r.firmwareVersion))),
-            known(unread.model, csvCell(eightBit(r.model)))};
+        const std::string cells[] = {csvCell(name(r)),
+                                     csvCell(location(r)),
+                                     common::formatDotted(r.ip),
+                                     known(unread.mac, common::formatMacColon(r.mac)),
+                                     known(unread.mask, common::formatDotted(r.subnetMask)),
+                                     known(unread.gateway, common::formatDotted(r.gateway)),
+                                     dns,
+                                     known(unread.httpPort, std::to_string(r.httpPort)),
+                                     known(unread.rtspPort, std::to_string(r.rtspPort)),
+                                     known(unread.firmware, csvCell(eightBit(r.firmwareVersion))),
+                                     known(unread.model, csvCell(eightBit(r.model)))};
         for (std::size_t i = 0; i < std::size(cells); ++i) out += (i ? "," : "") + cells[i];
         out += "\r\n";
     }

@@ -14,19 +14,17 @@ namespace finder::app::cli {
 namespace {
 
 /// Says how many devices kept their settings to themselves, and what helps.
-void noteUnread(const std::vector<kovra::RecordFields>& records, bool loggedIn,
-                std::ostream& err) {
+void noteUnread(const std::vector<kovra::RecordFields>& records, bool loggedIn, std::ostream& err) {
     const auto unread = std::count_if(records.begin(), records.end(), [](const auto& r) {
         return model::unreadValues(r).settings;
     });
     if (unread == 0) return;
     const bool one = unread == 1;
-    err << unread << (one ? " device" : " devices") << " of " << records.size()
-        << " did not show " << (one ? "its" : "their")
-        << " network settings";
+    err << unread << (one ? " device" : " devices") << " of " << records.size() << " did not show "
+        << (one ? "its" : "their") << " network settings";
     if (loggedIn)
-        err << " with this login (is the user name or password wrong for "
-            << (one ? "it" : "them") << "?).\n";
+        err << " with this login (is the user name or password wrong for " << (one ? "it" : "them")
+            << "?).\n";
     else
         err << " without a login; give --user and --password-file to read them.\n";
 }

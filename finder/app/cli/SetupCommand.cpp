@@ -177,8 +177,7 @@ int runSetup(const SetupArguments& args, CliEnvironment& env) {
     const auto changes = changeLines(atOpen, form, unread);
     if (changes.empty()) {
         env.err << "No change: " << common::formatMacColon(record.mac) << " ("
-                << describeDevice(record)
-                << ") already has these settings; nothing sent.\n";
+                << describeDevice(record) << ") already has these settings; nothing sent.\n";
         return kUsage;
     }
 
@@ -241,7 +240,7 @@ int runSetup(const SetupArguments& args, CliEnvironment& env) {
     });
     const auto limit = std::chrono::milliseconds(args.duration) + env.grace;
     const bool finished = pumpUntil(env, done, limit, stopWaiting);
-    if (noticed > 0) printChanges(env.err, record, changes);
+    if (noticed > 0) printChanges(env.err, *found, changes);
     if (stopped) {
         env.err << "kovra: stopped waiting; the device's answer is unknown. Search again to "
                    "see its settings.\n";

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Dispatcher.h"
@@ -27,10 +28,20 @@ public:
     /// this dispatcher, the way the real binding hands them over.
     common::Dispatcher* postTo = nullptr;
     std::uint32_t postedSetupCode = 0;
+    /// With postTo set, false keeps setups pending until finishSetup().
+    bool postSetups = true;
     bool takesCredentials = true;
     std::string lastPassword;
 
-    void setDuration(int ms) override { calls.push_back("duration " + std::to_string(ms)); }
+    /// Runs at every setup, after it is recorded.
+    std::function<void()> onSetup;
+    /// Runs once, at the first call of any kind.
+    std::function<void()> onFirstCall;
+
+    void setDuration(int ms) override {
+        firstCall();
+        calls.push_back("duration " + std::to_string(ms));
+    }
 
     int search(const binding::RequesterToken& requester, binding::SearchDoneFn done) override {
         calls.push_back("search");
@@ -58,10 +69,11 @@ public:
                binding::SetupDoneFn done) override {
         calls.push_back("setup");
         setupRecords.push_back(record);
+        if (onSetup) onSetup();
         auto finish = [alive = requester.watch(), done = std::move(done)](std::uint32_t code) {
             if (!alive.expired()) done(code);
         };
-        if (postTo)
+        if (postTo && postSetups)
             postTo->post([finish, code = postedSetupCode] { finish(code); });
         else if (completeSetupAtOnce)
             finish(*completeSetupAtOnce);
@@ -70,6 +82,7 @@ public:
     }
 
     bool setCredentials(std::string_view user, std::string_view password) override {
+        firstCall();
         calls.push_back("credentials " + std::string(user));
         lastPassword = password;
         return takesCredentials;
@@ -92,6 +105,9 @@ public:
     }
 
 private:
+    void firstCall() {
+        if (auto call = std::exchange(onFirstCall, nullptr)) call();
+    }
     void publish() {
         auto array = std::make_shared<std::vector<DeviceRecord>>();
         for (const auto& r : records) array->push_back(kovra::toC(r));
