@@ -152,19 +152,22 @@ else
   fi
 fi
 
-# 5. Settings that would cut a device off: refused, nothing sent. The dialog's
-# checks let these through; the library refuses them (its unit tests hold
-# the whole table of such settings).
+# 5. Settings that would cut a device off: the command line refuses them
+# before anything reaches the library, naming the option and the reason (the
+# library refuses them too; its unit tests hold the whole table).
 target=$(pick "$work/first.json" auth=both fault=none anonymous=false clock_offset_s=0)
-for change in "--ip 0.0.0.0" "--mask 255.0.255.0" "--ip 10.77.201.9 --gateway 10.77.201.9"; do
+for entry in "--ip 0.0.0.0|--ip" "--mask 255.0.255.0|--mask" \
+             "--ip 10.77.201.9 --gateway 10.77.201.9|--gateway"; do
+  IFS='|' read -r change option <<< "$entry"
   before=$(mark)
   # shellcheck disable=SC2086
-  out=$(kovra setup "$target" --user admin --password-file "$work/password" $change)
+  out=$(kovra setup "$target" --user admin --password-file "$work/password" $change 2> "$work/refused.err")
   status=$?
-  if [ "$out" = "Fail." ] && [ $status -eq 1 ] && [ "$(mark)" -eq "$before" ]; then
+  if [ -z "$out" ] && [ $status -eq 1 ] && grep -q -- "^$option: " "$work/refused.err" &&
+     [ "$(mark)" -eq "$before" ]; then
     pass "refused with nothing sent: $change"
   else
-    fail "not refused: $change ('$out', exit $status)"; log_since "$before"
+    fail "not refused: $change ('$out', exit $status)"; cat "$work/refused.err"; log_since "$before"
   fi
 done
 
