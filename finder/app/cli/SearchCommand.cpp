@@ -48,7 +48,7 @@ int runSearch(const SearchArguments& args, CliEnvironment& env) {
     else
         env.out << formatTable(*records);
     env.out << std::flush;
-    noteUnread(*records, !args.user.empty(), env.err);
+    noteUnread(*records, password && env.library.hasCredentialsExport(), env.err);
     return kDone;
 }
 

@@ -152,8 +152,9 @@ int runSetup(const SetupArguments& args, CliEnvironment& env) {
     form.password = *password;
     if (args.name) form.deviceName = *args.name;
     if (args.location) form.deviceLocation = *args.location;
-    if (args.httpPort) form.httpPort = *args.httpPort;
-    if (args.rtspPort) form.rtspPort = *args.rtspPort;
+    // Ports as the number they name, so "080" for a device on 80 is no change.
+    if (args.httpPort) form.httpPort = std::to_string(*portDigits(*args.httpPort));
+    if (args.rtspPort) form.rtspPort = std::to_string(*portDigits(*args.rtspPort));
     if (args.ip) form.ip = *common::parseDotted(*args.ip);
     if (args.mask) form.mask = *common::parseDotted(*args.mask);
     if (args.gateway) form.gateway = *common::parseDotted(*args.gateway);

@@ -493,6 +493,8 @@ INSTANTIATE_TEST_SUITE_P(
                          2,
                          "No change: 00:1a:2b:3c:4d:0b (192.168.1.11 \"Cam A\") already has "
                          "these settings; nothing sent."},
+        SetupRefusalCase{
+            "PortWithLeadingZeroIsTheSamePort", {"--http-port", "080"}, 2, "No change:"},
         SetupRefusalCase{"NothingGiven", {}, 2, "kovra setup: give at least one setting"}),
     [](const auto& info) { return std::string(info.param.name); });
 
