@@ -58,9 +58,10 @@ void storeText(std::array<std::uint8_t, N>& field, const std::string& text) {
 
 // One "key=value" or "flag" word of a step line; false when not understood.
 bool applyRecordWord(kovra::RecordFields& fields, std::string_view key, std::string_view value) {
-    for (auto [name, address] : {std::pair{"ip", &fields.ip}, std::pair{"mask", &fields.subnetMask},
-                                  std::pair{"gateway", &fields.gateway},
-                                  std::pair{"dns1", &fields.dns1}, std::pair{"dns2", &fields.dns2}}) {
+    for (auto [name, address] :
+         {std::pair{"ip", &fields.ip}, std::pair{"mask", &fields.subnetMask},
+          std::pair{"gateway", &fields.gateway}, std::pair{"dns1", &fields.dns1},
+          std::pair{"dns2", &fields.dns2}}) {
         if (key != name) continue;
         const auto parsed = common::parseDotted(value);
         if (!parsed) return false;
