@@ -80,8 +80,11 @@ void SetupPresenter::onModify() {
     if (!m_open || m_pendingRequest != 0) return;
     const SetupForm form = readFields();
     // A value the search could not read, left as it was, is not checked: it
-    // is not going to the device.
+    // is not going to the device. Nor is a name or location the device already
+    // has (one longer than the dialog allows, for instance).
     CheckedFields checked;
+    checked.deviceName = form.deviceName != m_formAtOpen.deviceName;
+    checked.deviceLocation = form.deviceLocation != m_formAtOpen.deviceLocation;
     checked.httpPort = !(m_unread.httpPort && form.httpPort == m_formAtOpen.httpPort);
     checked.rtspPort = !(m_unread.rtspPort && form.rtspPort == m_formAtOpen.rtspPort);
     checked.gateway = !(m_unread.gateway && form.gateway == m_formAtOpen.gateway);

@@ -469,6 +469,22 @@ TEST_F(SetupPresenterTest, UntouchedFieldsGoBackByteForByte) {
     EXPECT_EQ(library.setupRecords[0], expected);
 }
 
+TEST_F(SetupPresenterTest, ANameTheDeviceAlreadyHasIsNotCheckedWhenLeftAlone) {
+    kovra::writeText(record.deviceName, std::string(30, 'n'));
+    library.completeSetupAtOnce = 0;
+    open([&] {
+        view.texts[SetupField::HttpPort] = "8080";
+        presenter.onModify();
+        // Typed, the same length is refused as ever.
+        view.texts[SetupField::DeviceName] = std::string(31, 'n');
+        presenter.onModify();
+    });
+    EXPECT_EQ(view.messages,
+              (std::vector<std::string>{"Success, device restarted.", texts::kNameTooLong}));
+    ASSERT_EQ(library.setupRecords.size(), 1u);
+    EXPECT_EQ(kovra::fieldText(library.setupRecords[0].deviceName), std::string(30, 'n'));
+}
+
 TEST_F(SetupPresenterTest, CredentialsStartFromTheLoginAndCanBeChanged) {
     FakeLogin login;
     login.login = Login{"admin", "from-login"};
