@@ -75,6 +75,15 @@ CLI::Validator family() {
         "");
 }
 
+CLI::Validator scanOrder() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (scanOrderNamed(value)) return {};
+            return "'" + value + "' is not an order: give ip, name, mac or arrival";
+        },
+        "");
+}
+
 /// Where a parse error's help lives: the subcommand's own page when the
 /// error is in one.
 std::string helpHint(int argc, const char* const* argv) {
@@ -165,6 +174,13 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->expected(1)
         ->allow_extra_args(false);
+    scanCommand
+        ->add_option_function<std::string>(
+            "--sort", [&scan](const std::string& name) { scan.order = *scanOrderNamed(name); },
+            "Order of the lines: ip (default), name, mac, or arrival (the order the answers "
+            "came in)")
+        ->check(scanOrder())
+        ->type_name("ORDER");
     scanCommand->add_flag(
         "--stats", scan.stats,
         "Also print, on standard error, the count and the time from probe to last entry");

@@ -16,7 +16,8 @@ int runScan(const ScanArguments& args, CliEnvironment& env) {
     // lists; when neither did, there is nothing to wait for.
     const int probes = session.probe();
     if (probes > 0) env.clock.sleepSeconds(args.wait);
-    const auto entries = session.table().entries();
+    auto entries = session.table().entries();
+    sortForOutput(entries, args.order);
     if (args.json)
         env.out << formatJson(entries);
     else if (args.csv)
