@@ -475,6 +475,18 @@ TEST(CommandLineInterfaces, NoInterfaceCanSendIsAFailureNotAnEmptyList) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out).size(), 0u);
+    // Both probes fail alike: the failure is told once, with the hint for it.
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (auto at = run.err.find(text); at != std::string::npos; at = run.err.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("ERROR:  sendto failed -1,errno:101\n"), 1u) << run.err;
+    EXPECT_EQ(count("again:  sendto st -1,errno:101\n"), 1u) << run.err;
+    EXPECT_EQ(count("ERROR:  no usable IPv4 interface is up\n"), 1u) << run.err;
+    EXPECT_EQ(run.err.find("firewall"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("No probe went out"), std::string::npos) << run.err;
 }
 
 TEST(CommandLineInterfaces, ModifyCommandGoesOutOnTheDevicesInterface) {
