@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "common/Decimal.h"
+#include "common/QtOptions.h"
 #include "common/text/Utf8.h"
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/TextOutput.h"
@@ -103,16 +104,22 @@ constexpr const char* kExitCodes =
 }  // namespace
 
 bool isCommandLine(int argc, const char* const* argv) {
-    // The dialog takes no arguments but --broadcast and --interface; anything
-    // else is a command, so that a mistyped one gets an error rather than a window.
-    return argc >= 2 && std::string(argv[1]) != "--broadcast" &&
-           std::string(argv[1]) != "--interface";
+    // The dialog takes no arguments but --broadcast, --interface and Qt's own
+    // options; anything else is a command, so that a mistyped one gets an
+    // error rather than a window.
+    const auto own = common::withoutQtOptions(argc, argv);
+    return !own.empty() && own.front() != "--broadcast" && own.front() != "--interface";
 }
 
 std::optional<DialogArguments> parseDialogArguments(int argc, const char* const* argv,
                                                     std::ostream& err) {
     DialogArguments arguments;
     for (int i = 1; i < argc; ++i) {
+        // Qt's own options (-style Fusion, ...) are the application object's.
+        if (const int length = common::qtOptionLength(argc, argv, i)) {
+            i += length - 1;
+            continue;
+        }
         const std::string_view option(argv[i]);
         const bool broadcast = option == "--broadcast";
         if (!broadcast && option != "--interface") {
