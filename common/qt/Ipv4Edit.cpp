@@ -110,6 +110,18 @@ bool Ipv4Edit::isBlank() const {
     return true;
 }
 
+void Ipv4Edit::takeNameFrom(const QLabel& label) {
+    QString name = label.text();
+    name.remove(QLatin1Char('&'));
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
+    setAccessibleName(name);
+    for (int i = 0; i <= kLastPart; ++i) {
+        OctetField* part = m_parts[static_cast<std::size_t>(i)];
+        part->setAccessibleName(name);
+        part->setAccessibleDescription(QStringLiteral("part %1 of 4").arg(i + 1));
+    }
+}
+
 void Ipv4Edit::focusPart(int index, bool selectAll, bool cursorAtEnd) {
     QLineEdit* target = m_parts[static_cast<std::size_t>(index)];
     target->setFocus(Qt::OtherFocusReason);

@@ -13,6 +13,7 @@
 #include "common/qt/Ipv4Edit.h"
 #include "finder/app/MainTexts.h"
 #include "finder/app/qt/AboutBox.h"
+#include "finder/app/qt/DeviceListWidget.h"
 #include "finder/model/ColumnTexts.h"
 #include "finder/setup/qt/FinderFonts.h"
 #include "finder/setup/qt/FinderPrompts.h"
@@ -98,6 +99,10 @@ MainDialog::MainDialog(binding::SearchLibrary& library, finder::qt::FinderPrompt
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { m_presenter->onHeaderClick(column); });
     m_list->viewport()->installEventFilter(this);
+    // The keyboard selects as a click does; Enter on a row opens it as a double-click.
+    connect(m_list, &DeviceListWidget::keyboardMoved, this, [this] { m_presenter->onListClick(); });
+    connect(m_list, &DeviceListWidget::enterPressed, this,
+            [this] { m_presenter->onListDoubleClick(); });
     m_presenter->onInitDialog();
 }
 
@@ -138,7 +143,7 @@ void MainDialog::layOut() {
     place(m_setupButton, 115, 7, 50, 14);
     for (QPushButton* b : {m_search, m_connect, m_setupButton}) b->setAutoDefault(false);
 
-    m_list = new QTableWidget(0, model::kColumnCount, this);
+    m_list = new DeviceListWidget(model::kColumnCount, kColumnWidth, this);
     m_list->setObjectName(QStringLiteral("devices"));
     place(m_list, 7, 29, 431, 279);
     QStringList headers;
@@ -149,8 +154,6 @@ void MainDialog::layOut() {
     m_list->horizontalHeader()->setSectionsClickable(true);
     m_list->horizontalHeader()->setHighlightSections(false);
     m_list->horizontalHeader()->setStretchLastSection(false);
-    for (int column = 0; column < model::kColumnCount; ++column)
-        m_list->setColumnWidth(column, kColumnWidth);
     m_list->verticalHeader()->setVisible(false);
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);

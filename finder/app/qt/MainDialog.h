@@ -8,11 +8,11 @@
 
 #include "finder/app/MainPresenter.h"
 #include "finder/app/MainView.h"
+#include "finder/app/qt/DeviceListWidget.h"
 #include "finder/binding/SearchLibrary.h"
 
 class QMenuBar;
 class QPushButton;
-class QTableWidget;
 
 namespace finder::qt {
 class FinderPrompts;
@@ -33,7 +33,7 @@ public:
 
     // The widgets, for tests that drive them.
     QPushButton* button(Button which) const;
-    QTableWidget* list() const { return m_list; }
+    DeviceListWidget* list() const { return m_list; }
     QMenuBar* menuBar() const { return m_menuBar; }
     finder::qt::ProgressDialog* progress() const { return m_progress; }
     finder::qt::SetupDialog* setupDialog() const { return m_setup; }
@@ -58,7 +58,7 @@ private:
     QPushButton* m_search = nullptr;
     QPushButton* m_connect = nullptr;
     QPushButton* m_setupButton = nullptr;
-    QTableWidget* m_list = nullptr;
+    DeviceListWidget* m_list = nullptr;
     finder::qt::ProgressDialog* m_progress = nullptr;
     finder::qt::SetupDialog* m_setup = nullptr;
     bool m_paintSeen = false;

@@ -145,6 +145,7 @@ void SetupDialog::layOut() {
             }
             input->setGeometry(units.rect(104, rowTop, 136, 14));
             label->setBuddy(input);
+            if (auto* address = qobject_cast<Ipv4Edit*>(input)) address->takeNameFrom(*label);
             m_fields[row.field] = input;
             if (previous) setTabOrder(previous, input);
             previous = input;

@@ -134,6 +134,7 @@ MainDialog::MainDialog(net::DeviceTable& table, net::CommandChannel& channel,
     m_presenter =
         std::make_unique<MainPresenter>(*m_view, table, channel, std::move(startReceiveThread));
     forward([](MainPresenter& p) { p.onInitDialog(); });
+    nameFieldsAfterLabels();  // the labels have their texts now
     m_ip->setFocus(Qt::OtherFocusReason);
 }
 
@@ -173,10 +174,7 @@ void MainDialog::createControls() {
     m_static->setGeometry(units.rect(62, 220, 37, 19));
     m_dhcp = new AutoRadioButton(this);
     m_dhcp->setGeometry(units.rect(101, 224, 30, 12));
-    for (QRadioButton* radio : {m_static, m_dhcp}) {
-        radio->setAutoExclusive(false);
-        radio->setFocusPolicy(Qt::ClickFocus);  // not tab stops
-    }
+    for (QRadioButton* radio : {m_static, m_dhcp}) radio->setAutoExclusive(false);
 
     m_addressLabel = makeLabel(this, units.rect(141, 226, 45, 8));
     m_ip = new Ipv4Edit(this);
@@ -231,9 +229,11 @@ void MainDialog::applyFonts() {
 }
 
 void MainDialog::setTabOrder() {
-    const std::initializer_list<QWidget*> order{m_ip,   m_modify, m_search, m_gateway,
-                                                m_mac,  m_name,   m_exit,   m_mask,
-                                                m_port, m_dns1,   m_dns2,   m_list};
+    // The list, the buttons beside it, then the settings row by row as they
+    // are read. Every control is a stop, the read-only MAC too (to copy it).
+    const std::initializer_list<QWidget*> order{m_list, m_search, m_modify,  m_exit, m_static,
+                                                m_dhcp, m_ip,     m_port,    m_name, m_mask,
+                                                m_dns1, m_mac,    m_gateway, m_dns2};
     QWidget* previous = nullptr;
     for (QWidget* widget : order) {
         if (previous) QWidget::setTabOrder(previous, widget);
@@ -256,9 +256,30 @@ void MainDialog::connectSignals() {
         std::optional<std::string> number = m_model->numberText(row);
         forward([&number](MainPresenter& p) { p.onListClick(std::move(number)); });
     });
+    connect(m_list, &DeviceListView::keyboardMoved, this, [this](int row) {
+        std::optional<std::string> number = m_model->numberText(row);
+        forward([&number](MainPresenter& p) { p.onListClick(std::move(number)); });
+    });
+    // Enter on a row opens its page, as a double-click does.
+    connect(m_list, &DeviceListView::enterPressed, this, on(&MainPresenter::onDoubleClick));
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         forward([column](MainPresenter& p) { p.onHeaderClick(column); });
     });
+    // The list is where users look for About and "Save list as CSV…".
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_windowMenu->exec(m_list->viewport()->mapToGlobal(at)); });
+}
+
+void MainDialog::nameFieldsAfterLabels() {
+    const std::pair<QLabel*, QWidget*> pairs[] = {
+        {m_addressLabel, m_ip},      {m_portLabel, m_port}, {m_nameLabel, m_name},
+        {m_maskLabel, m_mask},       {m_dns1Label, m_dns1}, {m_macLabel, m_mac},
+        {m_gatewayLabel, m_gateway}, {m_dns2Label, m_dns2}};
+    for (const auto& [label, field] : pairs) {
+        label->setBuddy(field);  // names the plain edits; the address fields name themselves
+        if (auto* address = qobject_cast<Ipv4Edit*>(field)) address->takeNameFrom(*label);
+    }
 }
 
 void MainDialog::forward(const std::function<void(MainPresenter&)>& handler) {

@@ -65,6 +65,7 @@ private:
     void applyFonts();
     void connectSignals();
     void setTabOrder();
+    void nameFieldsAfterLabels();
     /// Runs one presenter handler, then shows what it did to the rows.
     void forward(const std::function<void(MainPresenter&)>& handler);
 
