@@ -86,6 +86,22 @@ Ipv4Edit::Ipv4Edit(QWidget* parent) : QFrame(parent) {
     updateBackground();
 }
 
+QSize Ipv4Edit::sizeHint() const {
+    // A part's hint is 17 "x" wide plus the style's margins; each part needs
+    // the margins and three digits.
+    const OctetField* part = m_parts[0];
+    const QFontMetrics metrics(part->font());
+    const QSize partHint = part->sizeHint();
+    const int margins = partHint.width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    const int partWidth = margins + metrics.horizontalAdvance(QStringLiteral("255")) + 1;
+    const int dotWidth = fontMetrics().horizontalAdvance(QLatin1Char('.'));
+    const int frame = 2 * frameWidth();
+    // Digits in a frameless part need their line and the edit's margin of 2
+    // above and below, whatever minimum height the style likes for edits.
+    const int height = metrics.height() + 4;
+    return QSize(4 * partWidth + 3 * dotWidth + frame, height + frame);
+}
+
 void Ipv4Edit::setAddress(const common::Ipv4& address) {
     for (std::size_t i = 0; i < address.size(); ++i)
         m_parts[i]->setText(QString::number(address[i]));

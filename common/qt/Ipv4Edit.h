@@ -49,6 +49,10 @@ public:
 
     QLineEdit* part(int index) const { return m_parts[static_cast<std::size_t>(index)]; }
 
+    /// Room for "255.255.255.255" with the style's margins around each part.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -141,6 +141,9 @@ void MainDialog::layOut() {
     place(m_search, 7, 7, 50, 14);
     place(m_connect, 61, 7, 50, 14);
     place(m_setupButton, 115, 7, 50, 14);
+    // A style with wider margins gets the room it needs for the texts.
+    for (QPushButton* b : {m_search, m_connect, m_setupButton})
+        b->setGeometry(common::qt::fittedRect(*b, b->geometry()));
     for (QPushButton* b : {m_search, m_connect, m_setupButton}) b->setAutoDefault(false);
 
     m_list = new DeviceListWidget(model::kColumnCount, kColumnWidth, this);

@@ -17,6 +17,7 @@
 #include "common/qt/EightBitText.h"
 #include "common/qt/Ipv4Edit.h"
 #include "common/qt/UserPrompts.h"
+#include "common/qt/VisibleFrames.h"
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/qt/AboutBox.h"
@@ -77,8 +78,8 @@ QLabel* makeLabel(QWidget* parent, const QRect& rect) {
 QFrame* makeGroupFrame(QWidget* parent, QRect rect) {
     // Without a title the frame fills its rectangle: there is no caption to
     // make room for, and a frame shifted by half a text line sat visibly low.
-    auto* frame = new QFrame(parent);
-    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    // Drawn by the frame itself: flat styles draw no box frame at all.
+    auto* frame = new common::qt::EtchedFrame(parent);
     frame->setGeometry(rect);
     frame->lower();
     return frame;
@@ -135,6 +136,7 @@ MainDialog::MainDialog(net::DeviceTable& table, net::CommandChannel& channel,
         std::make_unique<MainPresenter>(*m_view, table, channel, std::move(startReceiveThread));
     forward([](MainPresenter& p) { p.onInitDialog(); });
     nameFieldsAfterLabels();  // the labels have their texts now
+    fitToStyle();
     m_ip->setFocus(Qt::OtherFocusReason);
 }
 
@@ -208,6 +210,24 @@ void MainDialog::createControls() {
     m_dns2Label = makeLabel(this, units.rect(265, 279, 30, 8));
     m_dns2 = new Ipv4Edit(this);
     m_dns2->setGeometry(units.rect(298, 276, 72, 14));
+    m_mac->setProperty("widestText", QStringLiteral("00:00:00:00:00:00"));
+
+    // Where the dialog units put each control that shows text; fitToStyle()
+    // grows them from there.
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             m_listTitle, m_search,       m_modify,  m_exit,      m_modeLabel, m_static,
+             m_dhcp,      m_addressLabel, m_ip,      m_portLabel, m_port,      m_nameLabel,
+             m_name,      m_maskLabel,    m_mask,    m_dns1Label, m_dns1,      m_macLabel,
+             m_mac,       m_gatewayLabel, m_gateway, m_dns2Label, m_dns2})
+        m_placed.emplace_back(widget, widget->geometry());
+}
+
+void MainDialog::fitToStyle() {
+    // A style with wider margins or bigger indicators (or fonts wider than
+    // the ones the units were measured for) needs more room than the units
+    // give: each control takes the larger of the two.
+    for (const auto& [widget, rect] : m_placed)
+        widget->setGeometry(common::qt::fittedRect(*widget, rect));
 }
 
 void MainDialog::applyFonts() {
