@@ -96,10 +96,7 @@ QSize Ipv4Edit::sizeHint() const {
     const int partWidth = margins + metrics.horizontalAdvance(QStringLiteral("255")) + 1;
     const int dotWidth = fontMetrics().horizontalAdvance(QLatin1Char('.'));
     const int frame = 2 * frameWidth();
-    // Digits in a frameless part need their line and the edit's margin of 2
-    // above and below, whatever minimum height the style likes for edits.
-    const int height = metrics.height() + 4;
-    return QSize(4 * partWidth + 3 * dotWidth + frame, height + frame);
+    return QSize(4 * partWidth + 3 * dotWidth + frame, part->minimumSizeHint().height() + frame);
 }
 
 void Ipv4Edit::setAddress(const common::Ipv4& address) {

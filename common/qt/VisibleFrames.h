@@ -15,6 +15,7 @@ namespace common::qt {
 /// draw a sunken box frame, whatever the style; its shadow line is darkened
 /// where the palette's own is too close to the window colour to be seen.
 class EtchedFrame final : public QFrame {
+    Q_OBJECT
 public:
     explicit EtchedFrame(QWidget* parent);
 

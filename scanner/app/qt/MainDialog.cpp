@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 #include "common/qt/AutoRadioButton.h"
 #include "common/qt/DialogUnits.h"
@@ -228,6 +229,32 @@ void MainDialog::fitToStyle() {
     // give: each control takes the larger of the two.
     for (const auto& [widget, rect] : m_placed)
         widget->setGeometry(common::qt::fittedRect(*widget, rect));
+    // Then, along each row of settings, a control that a wider text before it
+    // would run into moves right; a field gives back from its own width what
+    // it does not need, so that the row keeps its right edge where it can.
+    constexpr int kGap = 2;
+    const std::initializer_list<std::initializer_list<QWidget*>> rows{
+        {m_modeLabel, m_static, m_dhcp, m_addressLabel, m_ip, m_portLabel, m_port},
+        {m_nameLabel, m_name, m_maskLabel, m_mask, m_dns1Label, m_dns1},
+        {m_macLabel, m_mac, m_gatewayLabel, m_gateway, m_dns2Label, m_dns2}};
+    for (const auto& row : rows) {
+        int end = 0;  // where the text or control before ends
+        for (QWidget* widget : row) {
+            QRect place = widget->geometry();
+            const int shift = end + kGap - place.left();
+            if (shift > 0) {
+                const int spare = place.width() - common::qt::styleNeeds(*widget).width();
+                const bool field =
+                    !qobject_cast<QLabel*>(widget) && !qobject_cast<QAbstractButton*>(widget);
+                place.moveLeft(place.left() + shift);
+                if (field && spare > 0) place.setWidth(place.width() - std::min(spare, shift));
+                widget->setGeometry(place);
+            }
+            // A label's box may reach past its text: only the text counts.
+            const auto* label = qobject_cast<QLabel*>(widget);
+            end = label ? place.left() + common::qt::styleNeeds(*label).width() : place.right() + 1;
+        }
+    }
 }
 
 void MainDialog::applyFonts() {
