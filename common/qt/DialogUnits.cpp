@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 
 #include "common/qt/Ipv4Edit.h"
 
@@ -57,6 +58,22 @@ QSize DialogUnits::size(int width, int height) const {
     return QSize(x(width), y(height));
 }
 
+int lineHeightNeeded(const QLineEdit& edit) {
+    // What the style keeps round the text area, measured on a tall trial rectangle.
+    constexpr int kTrial = 100;
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = QRect(0, 0, kTrial, kTrial);
+    option.lineWidth = edit.hasFrame()
+                           ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit)
+                           : 0;
+    const int kept =
+        kTrial - edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit).height();
+    const QMargins text = edit.textMargins();
+    // QLineEdit keeps one pixel above and below the line inside the text area.
+    return QFontMetrics(edit.font()).height() + 2 + text.top() + text.bottom() + kept;
+}
+
 QSize styleNeeds(const QWidget& widget) {
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
         if (label->text().isEmpty()) return {};
@@ -100,9 +117,7 @@ QSize styleNeeds(const QWidget& widget) {
         const QVariant widest = edit->property("widestText");
         const QString text = widest.isValid() ? widest.toString() : edit->text();
         const int width = text.isEmpty() ? 0 : margins + metrics.horizontalAdvance(text) + 1;
-        // The minimum hint's height: the line and the style's margins, without
-        // the extra height some styles like to give an edit.
-        return QSize(width, edit->minimumSizeHint().height());
+        return QSize(width, lineHeightNeeded(*edit));
     }
     if (qobject_cast<const Ipv4Edit*>(&widget)) return widget.sizeHint();
     return {};

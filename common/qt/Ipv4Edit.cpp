@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QRegularExpressionValidator>
 
+#include "common/qt/DialogUnits.h"
+
 namespace common::qt {
 
 namespace {
@@ -96,7 +98,7 @@ QSize Ipv4Edit::sizeHint() const {
     const int partWidth = margins + metrics.horizontalAdvance(QStringLiteral("255")) + 1;
     const int dotWidth = fontMetrics().horizontalAdvance(QLatin1Char('.'));
     const int frame = 2 * frameWidth();
-    return QSize(4 * partWidth + 3 * dotWidth + frame, part->minimumSizeHint().height() + frame);
+    return QSize(4 * partWidth + 3 * dotWidth + frame, lineHeightNeeded(*part) + frame);
 }
 
 void Ipv4Edit::setAddress(const common::Ipv4& address) {
