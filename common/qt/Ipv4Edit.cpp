@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QRegularExpressionValidator>
 
+#include "common/qt/DialogUnits.h"
+
 namespace common::qt {
 
 namespace {
@@ -92,6 +94,19 @@ Ipv4Edit::Ipv4Edit(QWidget* parent) : QFrame(parent) {
     updateBackground();
 }
 
+QSize Ipv4Edit::sizeHint() const {
+    // A part's hint is 17 "x" wide plus the style's margins; each part needs
+    // the margins and three digits.
+    const OctetField* part = m_parts[0];
+    const QFontMetrics metrics(part->font());
+    const QSize partHint = part->sizeHint();
+    const int margins = partHint.width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    const int partWidth = margins + metrics.horizontalAdvance(QStringLiteral("255")) + 1;
+    const int dotWidth = fontMetrics().horizontalAdvance(QLatin1Char('.'));
+    const int frame = 2 * frameWidth();
+    return QSize(4 * partWidth + 3 * dotWidth + frame, lineHeightNeeded(*part) + frame);
+}
+
 void Ipv4Edit::setAddress(const common::Ipv4& address) {
     for (std::size_t i = 0; i < address.size(); ++i)
         m_parts[i]->setText(QString::number(address[i]));
@@ -114,6 +129,18 @@ bool Ipv4Edit::isBlank() const {
     for (auto* part : m_parts)
         if (!part->text().isEmpty()) return false;
     return true;
+}
+
+void Ipv4Edit::takeNameFrom(const QLabel& label) {
+    QString name = label.text();
+    name.remove(QLatin1Char('&'));
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
+    setAccessibleName(name);
+    for (int i = 0; i <= kLastPart; ++i) {
+        OctetField* part = m_parts[static_cast<std::size_t>(i)];
+        part->setAccessibleName(name);
+        part->setAccessibleDescription(QStringLiteral("part %1 of 4").arg(i + 1));
+    }
 }
 
 void Ipv4Edit::focusPart(int index, bool selectAll, bool cursorAtEnd) {

@@ -44,8 +44,15 @@ public:
     common::Ipv4 address() const;
     /// True when every part is blank.
     bool isBlank() const;
+    /// Names the field (and each of its parts, which take the focus) after
+    /// its label, for screen readers: "IP Address :" names it "IP Address".
+    void takeNameFrom(const QLabel& label);
 
     QLineEdit* part(int index) const { return m_parts[static_cast<std::size_t>(index)]; }
+
+    /// Room for "255.255.255.255" with the style's margins around each part.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

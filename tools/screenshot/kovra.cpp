@@ -2,10 +2,10 @@
 // devices listed and one selected, the Setup dialog, the progress line and the
 // About box. Loads no search library: a made-up one answers at once.
 //
-// Usage: kovra_screenshot MAIN.png
-//   MAIN.png gets the main window; MAIN-setup.png, MAIN-progress.png and
-//   MAIN-about.png the others. Runs on any Qt platform (offscreen, or an X
-//   server such as xvfb-run).
+// Usage: kovra_screenshot [QT OPTIONS] MAIN.png [ROWS]
+//   MAIN.png gets the main window with ROWS devices (default 14);
+//   MAIN-setup.png, MAIN-progress.png and MAIN-about.png the others. Runs on any Qt platform
+//   (offscreen, or an X server such as xvfb-run).
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "common/qt/QtDispatcher.h"
@@ -30,7 +31,7 @@ namespace {
 /// closes is held until released, so that its progress line can be photographed.
 class ShowcaseLibrary final : public finder::binding::SearchLibrary {
 public:
-    explicit ShowcaseLibrary(common::Dispatcher& dispatcher) : m_dispatcher(dispatcher) {
+    ShowcaseLibrary(common::Dispatcher& dispatcher, int rows) : m_dispatcher(dispatcher) {
         const char* names[] = {"Lobby Cam",
                                "Parking North",
                                "Caf\xC3\xA9 Entr\xC3\xA9"
@@ -41,11 +42,12 @@ public:
                                "Stair B",
                                "Dock 7"};
         const char* places[] = {"Floor 1", "Outside", "Front", "Hall B", "North", "Rack 3"};
-        for (std::uint8_t i = 0; i < 14; ++i) {
+        for (int i = 0; i < rows; ++i) {
             kovra::RecordFields r;
             const auto last = static_cast<std::uint8_t>(20 + i * 3);
-            r.mac = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, last};
-            r.ip = {192, 168, 1, last};
+            const auto high = static_cast<std::uint8_t>(i / 64);
+            r.mac = {0x00, 0x1a, 0x2b, 0x3c, high, last};
+            r.ip = {192, 168, static_cast<std::uint8_t>(1 + high), last};
             r.subnetMask = {255, 255, 255, 0};
             r.gateway = {192, 168, 1, 1};
             r.dns1 = {192, 168, 1, 1};
@@ -122,22 +124,24 @@ void whenModal(QWidget* skip, std::function<void(QWidget*)> fn) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kovra_screenshot MAIN.png\n");
+    // Qt takes its own options (-style Adwaita-Dark, ...) out of argv first.
+    QApplication application(argc, argv);
+    const int rows = argc == 3 ? std::atoi(argv[2]) : 14;
+    if (argc < 2 || argc > 3 || rows < 1 || rows > 10000) {
+        std::fprintf(stderr, "usage: kovra_screenshot [QT OPTIONS] MAIN.png [ROWS]\n");
         return 2;
     }
-    QApplication application(argc, argv);
     finder::qt::installFontSubstitutes();
     const QString path = QString::fromLocal8Bit(argv[1]);
 
     QObject dispatchContext;
     common::qt::QtDispatcher dispatcher(dispatchContext);
-    ShowcaseLibrary library(dispatcher);
+    ShowcaseLibrary library(dispatcher, rows);
     SilentPrompts prompts;
     finder::app::qt::MainDialog dialog(library, prompts);
     dialog.show();
     QTableWidget& list = *dialog.list();
-    if (!QTest::qWaitFor([&] { return list.rowCount() == 14; }, 10000)) return 1;
+    if (!QTest::qWaitFor([&] { return list.rowCount() == rows; }, 10000)) return 1;
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                       list.visualRect(list.model()->index(2, 1)).center());
     QTest::qWait(200);

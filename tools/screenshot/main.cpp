@@ -2,7 +2,7 @@
 // About box, for a look at the result. Sends nothing: the dialog runs over the
 // fake socket layer and hears made-up replies.
 //
-// Usage: brevik_screenshot DIALOG.png [SCREEN.png]
+// Usage: brevik_screenshot [QT OPTIONS] DIALOG.png [SCREEN.png]
 //   DIALOG.png gets the dialog and DIALOG-about.png the About box; SCREEN.png,
 //   when given, the whole screen through ImageMagick's import (needs an X
 //   server, e.g. under xvfb-run).
@@ -61,11 +61,12 @@ void hear(scanner::net::DeviceTable& table, const DeviceSettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Qt takes its own options (-style Adwaita-Dark, ...) out of argv first.
+    QApplication application(argc, argv);
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: brevik_screenshot DIALOG.png [SCREEN.png]\n");
+        std::fprintf(stderr, "usage: brevik_screenshot [QT OPTIONS] DIALOG.png [SCREEN.png]\n");
         return 2;
     }
-    QApplication application(argc, argv);
     scanner::app::qt::installFontSubstitutes();
     const QString path = QString::fromLocal8Bit(argv[1]);
     const QString screen = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();

@@ -6,6 +6,7 @@
 
 #include "common/Octets.h"
 #include "common/text/Utf8.h"
+#include "finder/app/cli/Output.h"
 
 namespace finder::app::cli {
 
@@ -117,6 +118,18 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         "a login) is null in JSON, empty in CSV and '-' in the table.\n\n"
         "Exit codes: 0 listed (also when nothing answered), 1 the search did not start or\n"
         "finish, or no network interface can reach a camera, 2 bad usage.\n");
+    searchCommand
+        ->add_option_function<std::string>(
+            "--sort", [&search](const std::string& name) { search.order = *printOrderNamed(name); },
+            "Order of the lines: model (default, as the dialog first lists them), ip, name, mac, "
+            "or arrival (the order the library found them in)")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                if (printOrderNamed(value)) return {};
+                return "'" + value + "' is not an order: give model, ip, name, mac or arrival";
+            },
+            ""))
+        ->type_name("ORDER");
 
     SetupArguments setup;
     auto* setupCommand = app.add_subcommand(

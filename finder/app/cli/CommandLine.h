@@ -47,6 +47,10 @@ bool isCommandLine(int argc, const char* const* argv);
 /// Runs `kovra search|setup ...`; returns the process exit code.
 int runCommandLine(int argc, const char* const* argv, CliEnvironment& environment);
 
+/// The order `kovra search` prints in: the list's first order (model), or
+/// one a script can diff (ties by IP address, then MAC), or the library's.
+enum class PrintOrder { Model, Ip, Name, Mac, Arrival };
+
 // The commands, one file each; arguments already checked by runCommandLine.
 struct SearchArguments {
     int duration = binding::kSearchDuration;
@@ -55,6 +59,7 @@ struct SearchArguments {
     std::string user;
     std::string passwordFile;
     std::string trace;
+    PrintOrder order = PrintOrder::Model;
 };
 int runSearch(const SearchArguments& args, CliEnvironment& env);
 

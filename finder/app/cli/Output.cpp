@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "common/text/Utf8.h"
 #include "finder/model/ColumnTexts.h"
@@ -48,6 +49,48 @@ std::size_t width(const std::string& utf8) {
 }
 
 }  // namespace
+
+std::optional<PrintOrder> printOrderNamed(const std::string& name) {
+    if (name == "model") return PrintOrder::Model;
+    if (name == "ip") return PrintOrder::Ip;
+    if (name == "name") return PrintOrder::Name;
+    if (name == "mac") return PrintOrder::Mac;
+    if (name == "arrival") return PrintOrder::Arrival;
+    return std::nullopt;
+}
+
+void sortForOutput(std::vector<kovra::RecordFields>& records, PrintOrder order) {
+    const auto byAddress = [](const kovra::RecordFields& r) { return std::tie(r.ip, r.mac); };
+    const auto folded = [](const kovra::RecordFields& r) {
+        std::string text = name(r);
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    switch (order) {
+        case PrintOrder::Model:
+        case PrintOrder::Arrival:
+            return;
+        case PrintOrder::Ip:
+            std::stable_sort(records.begin(), records.end(), [&](const auto& a, const auto& b) {
+                return byAddress(a) < byAddress(b);
+            });
+            return;
+        case PrintOrder::Mac:
+            std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+                return std::tie(a.mac, a.ip) < std::tie(b.mac, b.ip);
+            });
+            return;
+        case PrintOrder::Name:
+            std::stable_sort(records.begin(), records.end(), [&](const auto& a, const auto& b) {
+                const std::string left = folded(a), right = folded(b);
+                if (left != right) return left < right;
+                if (name(a) != name(b)) return name(a) < name(b);
+                return byAddress(a) < byAddress(b);
+            });
+            return;
+    }
+}
 
 std::string escapeControls(const std::string& utf8) {
     const auto hex = [](std::string& out, unsigned char c) {

@@ -1,12 +1,20 @@
 #pragma once
 // The device list as text for scripts and terminals, in the list's order.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "finder/app/cli/CommandLine.h"
 #include "searchlib/include/DeviceRecordCodec.h"
 
 namespace finder::app::cli {
+
+/// "model", "ip", "name", "mac" or "arrival"; nullopt for anything else.
+std::optional<PrintOrder> printOrderNamed(const std::string& name);
+/// Records in the list's order put in another: ip, name (ASCII case aside)
+/// and mac sort here; model and arrival come as the search gave them.
+void sortForOutput(std::vector<kovra::RecordFields>& records, PrintOrder order);
 
 /// One JSON array; keys in the order name, location, ip, mac, mask, gateway,
 /// dns, http_port, rtsp_port, firmware, model.

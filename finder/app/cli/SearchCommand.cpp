@@ -39,8 +39,9 @@ int runSearch(const SearchArguments& args, CliEnvironment& env) {
     }
     if (!haveUsableInterface(env)) return kRefused;
     if (password) offerCredentials(args.user, *password, env);
-    const auto records = searchOnce(args.duration, env);
+    auto records = searchOnce(args.duration, env, args.order == PrintOrder::Arrival);
     if (!records) return kRefused;
+    sortForOutput(*records, args.order);
     if (args.json)
         env.out << formatJson(*records);
     else if (args.csv)

@@ -81,7 +81,8 @@ bool haveUsableInterface(CliEnvironment& env) {
     return false;
 }
 
-std::optional<std::vector<kovra::RecordFields>> searchOnce(int duration, CliEnvironment& env) {
+std::optional<std::vector<kovra::RecordFields>> searchOnce(int duration, CliEnvironment& env,
+                                                           bool libraryOrder) {
     bool done = false;
     binding::SearchResults results;
     binding::RequesterToken token;
@@ -102,10 +103,19 @@ std::optional<std::vector<kovra::RecordFields>> searchOnce(int duration, CliEnvi
     // The list's first order: model ascending.
     model::DeviceList list;
     if (list.rebuild(results.records, results.count, model::SortState{}) !=
-        model::RebuildResult::Ok)
+        model::RebuildResult::Ok) {
         env.err << "kovra: the search library returned an unusable result array; "
                    "treating it as empty.\n";
-    return list.entries();
+        return list.entries();
+    }
+    if (!libraryOrder) return list.entries();
+    // The array passed the list's checks: its records, in its own order.
+    std::vector<kovra::RecordFields> found;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(results.records);
+    for (std::int32_t i = 0; i < results.count; ++i)
+        found.push_back(*kovra::decodeRecord(std::span(
+            bytes + static_cast<std::size_t>(i) * kovra::record::kSize, kovra::record::kSize)));
+    return found;
 }
 
 }  // namespace finder::app::cli

@@ -29,7 +29,9 @@ void offerCredentials(const std::string& user, const std::string& password, CliE
 bool haveUsableInterface(CliEnvironment& env);
 
 /// Runs one search with the given duration; the records in list order
-/// (model ascending), or nullopt after printing why not.
-std::optional<std::vector<kovra::RecordFields>> searchOnce(int duration, CliEnvironment& env);
+/// (model ascending), or in the library's own order when libraryOrder is set;
+/// nullopt after printing why not.
+std::optional<std::vector<kovra::RecordFields>> searchOnce(int duration, CliEnvironment& env,
+                                                           bool libraryOrder = false);
 
 }  // namespace finder::app::cli

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "common/QtOptions.h"
 #include "common/qt/QtDispatcher.h"
 #include "finder/app/LoginPresenter.h"
 #include "finder/app/MainTexts.h"
@@ -27,10 +28,9 @@ namespace {
 
 constexpr int kUsage = 2;
 
+/// The finder's own arguments: Qt's standard options (-style, -platform, ...) are Qt's.
 std::vector<std::string> arguments(int argc, char** argv) {
-    std::vector<std::string> out;
-    for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
-    return out;
+    return common::withoutQtOptions(argc, argv);
 }
 
 /// Register, unregister and the server start need no window and no display.
@@ -62,7 +62,7 @@ int runFinder(int& argc, char** argv, const StartupHooks& hooks) {
 
     // Without a display Qt would abort with its own fatal message; say what to do instead.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("QT_QPA_PLATFORM")) {
+        !std::getenv("QT_QPA_PLATFORM") && !common::namesQtPlatform(argc, argv)) {
         std::cerr << "kovra: no display to open the dialog on; use 'kovra search' or 'kovra "
                      "setup' (see 'kovra --help').\n";
         return kUsage;

@@ -14,6 +14,7 @@
 #include "common/qt/Ipv4Edit.h"
 #include "finder/app/MainTexts.h"
 #include "finder/app/qt/AboutBox.h"
+#include "finder/app/qt/DeviceListWidget.h"
 #include "finder/model/ColumnTexts.h"
 #include "finder/setup/qt/FinderFonts.h"
 #include "finder/setup/qt/FinderPrompts.h"
@@ -105,6 +106,10 @@ MainDialog::MainDialog(binding::SearchLibrary& library, finder::qt::FinderPrompt
     m_list->viewport()->installEventFilter(this);
     // A menu bar shows no tooltips of its own: the window shows them (eventFilter).
     m_menuBar->installEventFilter(this);
+    // The keyboard selects as a click does; Enter on a row opens it as a double-click.
+    connect(m_list, &DeviceListWidget::keyboardMoved, this, [this] { m_presenter->onListClick(); });
+    connect(m_list, &DeviceListWidget::enterPressed, this,
+            [this] { m_presenter->onListDoubleClick(); });
     m_presenter->onInitDialog();
 }
 
@@ -152,9 +157,12 @@ void MainDialog::layOut() {
     place(m_search, 7, 7, 50, 14);
     place(m_connect, 61, 7, 50, 14);
     place(m_setupButton, 115, 7, 50, 14);
+    // A style with wider margins gets the room it needs for the texts.
+    for (QPushButton* b : {m_search, m_connect, m_setupButton})
+        b->setGeometry(common::qt::fittedRect(*b, b->geometry()));
     for (QPushButton* b : {m_search, m_connect, m_setupButton}) b->setAutoDefault(false);
 
-    m_list = new QTableWidget(0, model::kColumnCount, this);
+    m_list = new DeviceListWidget(model::kColumnCount, kColumnWidth, this);
     m_list->setObjectName(QStringLiteral("devices"));
     place(m_list, 7, 29, 431, 279);
     QStringList headers;
@@ -165,8 +173,6 @@ void MainDialog::layOut() {
     m_list->horizontalHeader()->setSectionsClickable(true);
     m_list->horizontalHeader()->setHighlightSections(false);
     m_list->horizontalHeader()->setStretchLastSection(false);
-    for (int column = 0; column < model::kColumnCount; ++column)
-        m_list->setColumnWidth(column, kColumnWidth);
     m_list->verticalHeader()->setVisible(false);
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -8,12 +8,12 @@
 
 #include "finder/app/MainPresenter.h"
 #include "finder/app/MainView.h"
+#include "finder/app/qt/DeviceListWidget.h"
 #include "finder/binding/SearchLibrary.h"
 
 class QAction;
 class QMenuBar;
 class QPushButton;
-class QTableWidget;
 
 namespace finder::qt {
 class FinderPrompts;
@@ -36,7 +36,7 @@ public:
 
     // The widgets, for tests that drive them.
     QPushButton* button(Button which) const;
-    QTableWidget* list() const { return m_list; }
+    DeviceListWidget* list() const { return m_list; }
     QMenuBar* menuBar() const { return m_menuBar; }
     QAction* logInAction() const { return m_logInAction; }
     finder::qt::ProgressDialog* progress() const { return m_progress; }
@@ -63,7 +63,7 @@ private:
     QPushButton* m_search = nullptr;
     QPushButton* m_connect = nullptr;
     QPushButton* m_setupButton = nullptr;
-    QTableWidget* m_list = nullptr;
+    DeviceListWidget* m_list = nullptr;
     finder::qt::ProgressDialog* m_progress = nullptr;
     finder::qt::SetupDialog* m_setup = nullptr;
     bool m_paintSeen = false;

@@ -4,9 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <vector>
 
 #include "common/qt/DialogUnits.h"
 #include "common/qt/Ipv4Edit.h"
+#include "common/qt/VisibleFrames.h"
 #include "finder/setup/SetupTexts.h"
 #include "finder/setup/qt/FinderFonts.h"
 #include "finder/setup/qt/FinderPrompts.h"
@@ -132,18 +135,23 @@ void SetupDialog::layOut() {
           {SetupField::Dns2, setup::texts::kDns2Label}}},
     };
 
-    // Dialog units: 7 from the edges, rows 17 apart, labels on the left, inputs from 104.
+    // Dialog units: 7 from the edges, rows 17 apart, labels on the left, inputs
+    // from 104. A style whose edits need more height than the units give
+    // (Adwaita's are 36 pixels) moves every row below down by the difference,
+    // and the window grows by the sum; under a style that fits, nothing moves.
     constexpr int kLeft = 7, kWidth = 248, kRowStep = 17, kGroupTop = 12, kGap = 5;
     int top = 7;
+    int extra = 0;  // pixels added so far above the current row
     QWidget* previous = nullptr;
+    std::vector<QGroupBox*> boxes;
     for (const auto& group : groups) {
         const int height = kGroupTop + static_cast<int>(group.rows.size()) * kRowStep + 2;
         auto* box = new QGroupBox(fromUtf8(group.title), this);
-        box->setGeometry(units.rect(kLeft, top, kWidth, height));
+        const int boxTop = units.y(top) + extra;
+        int boxExtra = 0;
         int rowTop = kGroupTop;
         for (const auto& row : group.rows) {
             auto* label = new QLabel(fromUtf8(row.label), box);
-            label->setGeometry(units.rect(10, rowTop + 2, 92, 10));
             QWidget* input = nullptr;
             if (isAddress(row.field)) {
                 input = new Ipv4Edit(box);
@@ -152,24 +160,40 @@ void SetupDialog::layOut() {
                 if (row.field == SetupField::Password) edit->setEchoMode(QLineEdit::Password);
                 input = edit;
             }
-            input->setGeometry(units.rect(104, rowTop, 136, 14));
+            const QRect inputRect = units.rect(104, rowTop, 136, 14).translated(0, boxExtra);
+            const QSize needed = common::qt::styleNeeds(*input);
+            const int grow = std::max(0, needed.height() - inputRect.height());
+            input->setGeometry(inputRect.adjusted(0, 0, 0, grow));
+            const QRect labelRect =
+                units.rect(10, rowTop + 2, 92, 10).translated(0, boxExtra + grow / 2);
+            label->setGeometry(common::qt::fittedRect(*label, labelRect));
             label->setBuddy(input);
+            if (auto* address = qobject_cast<Ipv4Edit*>(input)) address->takeNameFrom(*label);
             m_fields[row.field] = input;
             if (previous) setTabOrder(previous, input);
             previous = input;
             rowTop += kRowStep;
+            boxExtra += grow;
         }
+        const QRect boxRect = units.rect(kLeft, top, kWidth, height);
+        box->setGeometry(boxRect.x(), boxTop, boxRect.width(), boxRect.height() + boxExtra);
+        boxes.push_back(box);
+        extra += boxExtra;
         top += height + kGap;
     }
     m_modify = new QPushButton(fromUtf8(setup::texts::kModify), this);
     m_exit = new QPushButton(fromUtf8(setup::texts::kExit), this);
     m_exit->setObjectName(QStringLiteral("exit"));
     m_modify->setObjectName(QStringLiteral("modify"));
-    m_exit->setGeometry(units.rect(262 - 7 - 50, 297 - 7 - 14, 50, 14));
-    m_modify->setGeometry(units.rect(262 - 7 - 50 - 4 - 50, 297 - 7 - 14, 50, 14));
     m_modify->setDefault(true);
     // Enter on a focused Exit leaves, as on the platform; elsewhere it presses Modify.
     m_exit->setAutoDefault(true);
+    m_exit->setGeometry(common::qt::fittedRect(
+        *m_exit, units.rect(262 - 7 - 50, 297 - 7 - 14, 50, 14).translated(0, extra)));
+    m_modify->setGeometry(common::qt::fittedRect(
+        *m_modify, units.rect(262 - 7 - 50 - 4 - 50, 297 - 7 - 14, 50, 14).translated(0, extra)));
+    setFixedSize(units.size(262, 297) + QSize(0, extra));
+    for (QGroupBox* box : boxes) common::qt::frameGroupBox(*box);
     setTabOrder(previous, m_modify);
     setTabOrder(m_modify, m_exit);
 }

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "common/Decimal.h"
+#include "common/QtOptions.h"
 #include "common/text/Utf8.h"
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/TextOutput.h"
@@ -75,6 +76,15 @@ CLI::Validator family() {
         "");
 }
 
+CLI::Validator scanOrder() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (scanOrderNamed(value)) return {};
+            return "'" + value + "' is not an order: give ip, name, mac or arrival";
+        },
+        "");
+}
+
 /// Where a parse error's help lives: the subcommand's own page when the
 /// error is in one.
 std::string helpHint(int argc, const char* const* argv) {
@@ -94,16 +104,22 @@ constexpr const char* kExitCodes =
 }  // namespace
 
 bool isCommandLine(int argc, const char* const* argv) {
-    // The dialog takes no arguments but --broadcast and --interface; anything
-    // else is a command, so that a mistyped one gets an error rather than a window.
-    return argc >= 2 && std::string(argv[1]) != "--broadcast" &&
-           std::string(argv[1]) != "--interface";
+    // The dialog takes no arguments but --broadcast, --interface and Qt's own
+    // options; anything else is a command, so that a mistyped one gets an
+    // error rather than a window.
+    const auto own = common::withoutQtOptions(argc, argv);
+    return !own.empty() && own.front() != "--broadcast" && own.front() != "--interface";
 }
 
 std::optional<DialogArguments> parseDialogArguments(int argc, const char* const* argv,
                                                     std::ostream& err) {
     DialogArguments arguments;
     for (int i = 1; i < argc; ++i) {
+        // Qt's own options (-style Fusion, ...) are the application object's.
+        if (const int length = common::qtOptionLength(argc, argv, i)) {
+            i += length - 1;
+            continue;
+        }
         const std::string_view option(argv[i]);
         const bool broadcast = option == "--broadcast";
         if (!broadcast && option != "--interface") {
@@ -165,6 +181,13 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->expected(1)
         ->allow_extra_args(false);
+    scanCommand
+        ->add_option_function<std::string>(
+            "--sort", [&scan](const std::string& name) { scan.order = *scanOrderNamed(name); },
+            "Order of the lines: ip (default), name, mac, or arrival (the order the answers "
+            "came in)")
+        ->check(scanOrder())
+        ->type_name("ORDER");
     scanCommand->add_flag(
         "--stats", scan.stats,
         "Also print, on standard error, the count and the time from probe to last entry");

@@ -66,7 +66,16 @@ std::optional<DialogArguments> parseDialogArguments(int argc, const char* const*
 /// Runs `brevik scan|set ...`; returns the process exit code.
 int runCommandLine(int argc, const char* const* argv, CliEnvironment& environment);
 
-/// Output forms of the device table, in table order.
+/// The order `brevik scan` prints in. Every order but arrival is total (ties
+/// go by IP address, then MAC), so that two scans of one network print the
+/// same lines whatever order the answers came in.
+enum class ScanOrder { Ip, Name, Mac, Arrival };
+/// "ip", "name", "mac" or "arrival"; nullopt for anything else.
+std::optional<ScanOrder> scanOrderNamed(const std::string& name);
+/// entries (in table order, which is arrival order) put in order.
+void sortForOutput(std::vector<net::DeviceEntry>& entries, ScanOrder order);
+
+/// Output forms of the device table, in the order given.
 std::string formatJson(const std::vector<net::DeviceEntry>& entries);
 std::string formatCsv(const std::vector<net::DeviceEntry>& entries);
 std::string formatTable(const std::vector<net::DeviceEntry>& entries);

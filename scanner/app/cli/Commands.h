@@ -17,6 +17,7 @@ struct ScanArguments {
     bool stats = false;
     std::string broadcast = "255.255.255.255";
     std::vector<std::string> interfaces;
+    ScanOrder order = ScanOrder::Ip;
 };
 
 struct SetArguments {

@@ -1,8 +1,10 @@
 // The device table as JSON, CSV and a plain table.
 
+#include <algorithm>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <tuple>
 
 #include "common/text/Utf8.h"
 #include "scanner/app/AddressConflicts.h"
@@ -13,6 +15,47 @@
 namespace scanner::app::cli {
 
 using common::text::latin1ToUtf8;
+
+std::optional<ScanOrder> scanOrderNamed(const std::string& name) {
+    if (name == "ip") return ScanOrder::Ip;
+    if (name == "name") return ScanOrder::Name;
+    if (name == "mac") return ScanOrder::Mac;
+    if (name == "arrival") return ScanOrder::Arrival;
+    return std::nullopt;
+}
+
+void sortForOutput(std::vector<net::DeviceEntry>& entries, ScanOrder order) {
+    const auto byAddress = [](const net::DeviceEntry& e) { return std::tie(e.ip, e.mac); };
+    // Names compare without regard to ASCII case, as a reader looks them up.
+    const auto foldedName = [](const net::DeviceEntry& e) {
+        std::string name = e.nameText();
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return name;
+    };
+    switch (order) {
+        case ScanOrder::Arrival:
+            return;  // the table keeps the order devices were first heard in
+        case ScanOrder::Ip:
+            std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+                return byAddress(a) < byAddress(b);
+            });
+            return;
+        case ScanOrder::Mac:
+            std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+                return std::tie(a.mac, a.ip) < std::tie(b.mac, b.ip);
+            });
+            return;
+        case ScanOrder::Name:
+            std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+                const std::string left = foldedName(a), right = foldedName(b);
+                if (left != right) return left < right;
+                if (a.nameText() != b.nameText()) return a.nameText() < b.nameText();
+                return byAddress(a) < byAddress(b);
+            });
+            return;
+    }
+}
 
 std::string formatJson(const std::vector<net::DeviceEntry>& entries) {
     const auto conflicts = findConflicts(entries);

@@ -16,7 +16,8 @@ int runScan(const ScanArguments& args, CliEnvironment& env) {
     // lists; when neither did, there is nothing to wait for.
     const int probes = session.probe();
     if (probes > 0) env.clock.sleepSeconds(args.wait);
-    const auto entries = session.table().entries();
+    auto entries = session.table().entries();
+    sortForOutput(entries, args.order);
     if (args.json)
         env.out << formatJson(entries);
     else if (args.csv)
@@ -29,7 +30,11 @@ int runScan(const ScanArguments& args, CliEnvironment& env) {
                 << " answered on both ports (4022 and 4000): two devices share this MAC "
                    "address, and the list shows the one heard last. 'brevik set' needs "
                    "--family 1 or --family 2 for it.\n";
-    if (entries.empty())
+    if (probes == 0)
+        env.err << "No probe went out, so no device could answer. Check that the network "
+                   "cable is plugged in and that the interface is up with an IPv4 address "
+                   "(ip -4 address), or name the interface with --interface.\n";
+    else if (entries.empty())
         env.err << "No device answered within " << args.wait
                 << " s. Check that the firewall lets UDP ports 4022 and 4000 in, that the "
                    "network cable is plugged in, and, on a PC with several networks, give the "

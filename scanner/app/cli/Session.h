@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,17 +23,25 @@ namespace scanner::app::cli {
 using Clock = std::chrono::steady_clock;
 
 /// Output of the diagnostics during a command-line run: all to standard error,
-/// so that standard output carries only the device table.
+/// so that standard output carries only the device table. A send failure is
+/// told once: both probes, and every later round, fail for the same reason
+/// when no interface can send, and the repeats buried the hint below them.
 class StderrDiagnostics final : public net::Diagnostics {
 public:
     explicit StderrDiagnostics(std::ostream& err) : m_err(err) {}
-    void print(const std::string& text) override { m_err << text << std::flush; }
+    void print(const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        if (!m_printed.insert(text).second) return;
+        m_err << text << std::flush;
+    }
     void messageBox(const std::string& text) override {
         m_err << withPortInUseAdvice(text) << '\n' << std::flush;
     }
 
 private:
     std::ostream& m_err;
+    std::mutex m_mutex;  // the receive thread prints too
+    std::set<std::string> m_printed;
 };
 
 /// The device table merges the two ports by MAC address, so a first-family

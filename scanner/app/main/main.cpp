@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/QtOptions.h"
 #include "common/net/PosixSocketLayer.h"
 #include "scanner/app/cli/CommandLine.h"
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     }
     // Without a display Qt would abort with its own fatal message; say what to do instead.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("QT_QPA_PLATFORM")) {
+        !std::getenv("QT_QPA_PLATFORM") && !common::namesQtPlatform(argc, argv)) {
         std::cerr << "brevik: no display to open the dialog on; use 'brevik scan' or 'brevik set' "
                      "(see 'brevik --help').\n";
         return scanner::app::cli::kUsage;

@@ -1,6 +1,7 @@
 #include "scanner/app/qt/DeviceListView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,6 +17,7 @@ DeviceListView::DeviceListView(QWidget* parent) : QTableView(parent) {
     setTextElideMode(Qt::ElideRight);
     setSortingEnabled(false);  // a header click is the dialog's to handle
     setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
     setMouseTracking(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -32,6 +34,18 @@ DeviceListView::DeviceListView(QWidget* parent) : QTableView(parent) {
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Interactive);
     setItemDelegate(new HoverRowDelegate(*this));
+}
+
+void DeviceListView::keyPressEvent(QKeyEvent* event) {
+    const int before = currentIndex().row();
+    QTableView::keyPressEvent(event);
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && currentIndex().isValid()) emit enterPressed();
+    const int after = currentIndex().row();
+    // What the keyboard highlights is what the fields show, as after a click.
+    // Ctrl+arrow moves the cursor without highlighting: that selects nothing.
+    if (after != before && after >= 0 && selectionModel()->isRowSelected(after, {}))
+        emit keyboardMoved(after);
 }
 
 void DeviceListView::mouseMoveEvent(QMouseEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
 // The report-style device list: full-row selection, grid lines, a hover
-// highlight that selects nothing, and clicks reported with the row under the
-// pointer (or none) so the dialog can pass them on.
+// highlight that selects nothing, and clicks and keyboard moves reported with
+// the row they land on (or none) so the dialog can pass them on. Tab leaves
+// the list rather than walking its cells.
 
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -21,8 +22,13 @@ signals:
     void leftClicked(int row);
     /// A double-click anywhere in the list, on a row or not.
     void doubleClickedAnywhere();
+    /// The arrow keys, Page Up/Down, Home or End moved the current row to row.
+    void keyboardMoved(int row);
+    /// Enter or Return pressed on a row.
+    void enterPressed();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -11,12 +11,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 #include "common/qt/AutoRadioButton.h"
 #include "common/qt/DialogUnits.h"
 #include "common/qt/EightBitText.h"
 #include "common/qt/Ipv4Edit.h"
 #include "common/qt/UserPrompts.h"
+#include "common/qt/VisibleFrames.h"
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/qt/AboutBox.h"
@@ -77,8 +79,8 @@ QLabel* makeLabel(QWidget* parent, const QRect& rect) {
 QFrame* makeGroupFrame(QWidget* parent, QRect rect) {
     // Without a title the frame fills its rectangle: there is no caption to
     // make room for, and a frame shifted by half a text line sat visibly low.
-    auto* frame = new QFrame(parent);
-    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    // Drawn by the frame itself: flat styles draw no box frame at all.
+    auto* frame = new common::qt::EtchedFrame(parent);
     frame->setGeometry(rect);
     frame->lower();
     return frame;
@@ -134,6 +136,8 @@ MainDialog::MainDialog(net::DeviceTable& table, net::CommandChannel& channel,
     m_presenter =
         std::make_unique<MainPresenter>(*m_view, table, channel, std::move(startReceiveThread));
     forward([](MainPresenter& p) { p.onInitDialog(); });
+    nameFieldsAfterLabels();  // the labels have their texts now
+    fitToStyle();
     m_ip->setFocus(Qt::OtherFocusReason);
 }
 
@@ -173,10 +177,7 @@ void MainDialog::createControls() {
     m_static->setGeometry(units.rect(62, 220, 37, 19));
     m_dhcp = new AutoRadioButton(this);
     m_dhcp->setGeometry(units.rect(101, 224, 30, 12));
-    for (QRadioButton* radio : {m_static, m_dhcp}) {
-        radio->setAutoExclusive(false);
-        radio->setFocusPolicy(Qt::ClickFocus);  // not tab stops
-    }
+    for (QRadioButton* radio : {m_static, m_dhcp}) radio->setAutoExclusive(false);
 
     m_addressLabel = makeLabel(this, units.rect(141, 226, 45, 8));
     m_ip = new Ipv4Edit(this);
@@ -210,6 +211,50 @@ void MainDialog::createControls() {
     m_dns2Label = makeLabel(this, units.rect(265, 279, 30, 8));
     m_dns2 = new Ipv4Edit(this);
     m_dns2->setGeometry(units.rect(298, 276, 72, 14));
+    m_mac->setProperty("widestText", QStringLiteral("00:00:00:00:00:00"));
+
+    // Where the dialog units put each control that shows text; fitToStyle()
+    // grows them from there.
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             m_listTitle, m_search,       m_modify,  m_exit,      m_modeLabel, m_static,
+             m_dhcp,      m_addressLabel, m_ip,      m_portLabel, m_port,      m_nameLabel,
+             m_name,      m_maskLabel,    m_mask,    m_dns1Label, m_dns1,      m_macLabel,
+             m_mac,       m_gatewayLabel, m_gateway, m_dns2Label, m_dns2})
+        m_placed.emplace_back(widget, widget->geometry());
+}
+
+void MainDialog::fitToStyle() {
+    // A style with wider margins or bigger indicators (or fonts wider than
+    // the ones the units were measured for) needs more room than the units
+    // give: each control takes the larger of the two.
+    for (const auto& [widget, rect] : m_placed)
+        widget->setGeometry(common::qt::fittedRect(*widget, rect));
+    // Then, along each row of settings, a control that a wider text before it
+    // would run into moves right; a field gives back from its own width what
+    // it does not need, so that the row keeps its right edge where it can.
+    constexpr int kGap = 2;
+    const std::initializer_list<std::initializer_list<QWidget*>> rows{
+        {m_modeLabel, m_static, m_dhcp, m_addressLabel, m_ip, m_portLabel, m_port},
+        {m_nameLabel, m_name, m_maskLabel, m_mask, m_dns1Label, m_dns1},
+        {m_macLabel, m_mac, m_gatewayLabel, m_gateway, m_dns2Label, m_dns2}};
+    for (const auto& row : rows) {
+        int end = 0;  // where the text or control before ends
+        for (QWidget* widget : row) {
+            QRect place = widget->geometry();
+            const int shift = end + kGap - place.left();
+            if (shift > 0) {
+                const int spare = place.width() - common::qt::styleNeeds(*widget).width();
+                const bool field =
+                    !qobject_cast<QLabel*>(widget) && !qobject_cast<QAbstractButton*>(widget);
+                place.moveLeft(place.left() + shift);
+                if (field && spare > 0) place.setWidth(place.width() - std::min(spare, shift));
+                widget->setGeometry(place);
+            }
+            // A label's box may reach past its text: only the text counts.
+            const auto* label = qobject_cast<QLabel*>(widget);
+            end = label ? place.left() + common::qt::styleNeeds(*label).width() : place.right() + 1;
+        }
+    }
 }
 
 void MainDialog::applyFonts() {
@@ -231,9 +276,11 @@ void MainDialog::applyFonts() {
 }
 
 void MainDialog::setTabOrder() {
-    const std::initializer_list<QWidget*> order{m_ip,   m_modify, m_search, m_gateway,
-                                                m_mac,  m_name,   m_exit,   m_mask,
-                                                m_port, m_dns1,   m_dns2,   m_list};
+    // The list, the buttons beside it, then the settings row by row as they
+    // are read. Every control is a stop, the read-only MAC too (to copy it).
+    const std::initializer_list<QWidget*> order{m_list, m_search, m_modify,  m_exit, m_static,
+                                                m_dhcp, m_ip,     m_port,    m_name, m_mask,
+                                                m_dns1, m_mac,    m_gateway, m_dns2};
     QWidget* previous = nullptr;
     for (QWidget* widget : order) {
         if (previous) QWidget::setTabOrder(previous, widget);
@@ -256,9 +303,30 @@ void MainDialog::connectSignals() {
         std::optional<std::string> number = m_model->numberText(row);
         forward([&number](MainPresenter& p) { p.onListClick(std::move(number)); });
     });
+    connect(m_list, &DeviceListView::keyboardMoved, this, [this](int row) {
+        std::optional<std::string> number = m_model->numberText(row);
+        forward([&number](MainPresenter& p) { p.onListClick(std::move(number)); });
+    });
+    // Enter on a row opens its page, as a double-click does.
+    connect(m_list, &DeviceListView::enterPressed, this, on(&MainPresenter::onDoubleClick));
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         forward([column](MainPresenter& p) { p.onHeaderClick(column); });
     });
+    // The list is where users look for About and "Save list as CSV…".
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_windowMenu->exec(m_list->viewport()->mapToGlobal(at)); });
+}
+
+void MainDialog::nameFieldsAfterLabels() {
+    const std::pair<QLabel*, QWidget*> pairs[] = {
+        {m_addressLabel, m_ip},      {m_portLabel, m_port}, {m_nameLabel, m_name},
+        {m_maskLabel, m_mask},       {m_dns1Label, m_dns1}, {m_macLabel, m_mac},
+        {m_gatewayLabel, m_gateway}, {m_dns2Label, m_dns2}};
+    for (const auto& [label, field] : pairs) {
+        label->setBuddy(field);  // names the plain edits; the address fields name themselves
+        if (auto* address = qobject_cast<Ipv4Edit*>(field)) address->takeNameFrom(*label);
+    }
 }
 
 void MainDialog::forward(const std::function<void(MainPresenter&)>& handler) {

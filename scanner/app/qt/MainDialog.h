@@ -5,8 +5,11 @@
 // the presenter's business.
 
 #include <QDialog>
+#include <QRect>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "scanner/app/MainPresenter.h"
 #include "scanner/app/MainView.h"
@@ -65,6 +68,8 @@ private:
     void applyFonts();
     void connectSignals();
     void setTabOrder();
+    void nameFieldsAfterLabels();
+    void fitToStyle();
     /// Runs one presenter handler, then shows what it did to the rows.
     void forward(const std::function<void(MainPresenter&)>& handler);
 
@@ -105,6 +110,7 @@ private:
     QMenu* m_windowMenu = nullptr;
     QAction* m_aboutAction = nullptr;
     QAction* m_saveCsvAction = nullptr;
+    std::vector<std::pair<QWidget*, QRect>> m_placed;  ///< controls and their dialog-unit places
 };
 
 }  // namespace scanner::app::qt

@@ -37,6 +37,12 @@ void QtDiagnostics::messageBox(const std::string& text) {
         m_show(message);
         return;
     }
+    {
+        // After shutdown nothing is posted: the post would run after this
+        // object is gone.
+        std::lock_guard lock(m_mutex);
+        if (m_shuttingDown) return;
+    }
     auto done = std::make_shared<bool>(false);
     m_gui.post([this, message, done] {
         m_show(message);

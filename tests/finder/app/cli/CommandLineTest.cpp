@@ -66,6 +66,40 @@ TEST_F(CommandLineTest, SearchPrintsTheListInModelOrder) {
               "2 devices\n");
 }
 
+TEST_F(CommandLineTest, SortPutsTableJsonAndCsvInTheSameOrder) {
+    // Library order: .30 "beta" (M1), .9 "Alpha" (M3), .100 "alpha" (M2); the
+    // MACs end in the addresses' last octets.
+    library.records = {sampleRecord("beta", "M1", 30), sampleRecord("Alpha", "M3", 9),
+                       sampleRecord("alpha", "M2", 100)};
+    const struct {
+        std::vector<std::string> sort;
+        std::vector<std::string> ips;  // last octets, in printed order
+    } cases[] = {{{}, {"30", "100", "9"}},
+                 {{"--sort", "model"}, {"30", "100", "9"}},
+                 {{"--sort", "ip"}, {"9", "30", "100"}},
+                 {{"--sort", "name"}, {"9", "100", "30"}},
+                 {{"--sort", "mac"}, {"9", "30", "100"}},
+                 {{"--sort", "arrival"}, {"30", "9", "100"}}};
+    for (const auto& c : cases) {
+        for (const char* format : {"", "--json", "--csv"}) {
+            std::vector<std::string> args{"search"};
+            if (*format) args.emplace_back(format);
+            args.insert(args.end(), c.sort.begin(), c.sort.end());
+            out.str("");
+            ASSERT_EQ(run(args), kDone) << err.str();
+            std::vector<std::string> ips;
+            const std::string text = out.str();
+            for (auto at = text.find("192.168.1."); at != std::string::npos;
+                 at = text.find("192.168.1.", at + 1)) {
+                const auto end = text.find_first_not_of("0123456789", at + 10);
+                const std::string last = text.substr(at + 10, end - at - 10);
+                if (last != "1") ips.push_back(last);  // the gateway
+            }
+            EXPECT_EQ(ips, c.ips) << (c.sort.empty() ? "default" : c.sort[1]) << " " << format;
+        }
+    }
+}
+
 TEST_F(CommandLineTest, TableColumnsStayAlignedWithWideCharacters) {
     library.records = {sampleRecord("\xE5\xA4\xA7\xE9\x96\x80", "M1", 11),
                        sampleRecord("Gate", "M2", 12)};
@@ -179,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoCommand", {}}, UsageCase{"UnknownCommand", {"scan"}},
         UsageCase{"JsonAndCsv", {"search", "--json", "--csv"}},
         UsageCase{"ZeroDuration", {"search", "--duration", "0"}},
+        UsageCase{"UnknownOrder", {"search", "--sort", "size"}},
         UsageCase{"SetupWithoutMac", {"setup", "--user", "a", "--password-file", "PW"}},
         UsageCase{"SetupBadMac", {"setup", "00:1a:2b", "--user", "a", "--password-file", "PW"}},
         UsageCase{"SetupWithoutUser", {"setup", "001a2b3c4d0b", "--password-file", "PW"}},

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 
 #include "common/qt/DialogUnits.h"
 #include "common/qt/Ipv4Edit.h"
@@ -79,7 +81,7 @@ TEST_F(FinderDialogTest, ProgressShowsUntilTheCompletionAndEscapeDoesNotCancel) 
     EXPECT_TRUE(button(Button::Search)->isEnabled());
 }
 
-TEST_F(FinderDialogTest, OnlyMouseClicksDecideSetupAndConnect) {
+TEST_F(FinderDialogTest, ClicksAndKeyboardMovesDecideSetupAndConnect) {
     showWithRows();
     clickRow(1);
     EXPECT_TRUE(button(Button::Setup)->isEnabled());
@@ -89,11 +91,61 @@ TEST_F(FinderDialogTest, OnlyMouseClicksDecideSetupAndConnect) {
                       QPoint(10, list().viewport()->height() - 5));
     EXPECT_TRUE(list().selectionModel()->selectedRows().isEmpty());
     EXPECT_FALSE(button(Button::Setup)->isEnabled());
-    // The keyboard moves the selection but not the buttons.
+    // A keyboard move selects a device as a click does.
     list().setFocus();
     QTest::keyClick(&list(), Qt::Key_Down);
     EXPECT_FALSE(list().selectionModel()->selectedRows().isEmpty());
-    EXPECT_FALSE(button(Button::Connect)->isEnabled());
+    EXPECT_TRUE(button(Button::Connect)->isEnabled());
+    EXPECT_TRUE(button(Button::Setup)->isEnabled());
+
+    // Setup then opens on the highlighted device, and Enter on a row opens its page.
+    QTest::keyClick(&list(), Qt::Key_Down);
+    const int highlighted = list().currentRow();
+    QString shownName;
+    whenModal([&](QWidget* modal) {
+        shownName = static_cast<QLineEdit*>(
+                        dialog->setupDialog()->field(finder::setup::SetupField::DeviceName))
+                        ->text();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    QTest::mouseClick(button(Button::Setup), Qt::LeftButton);
+    EXPECT_EQ(shownName, shown(highlighted, 0));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return countCalls("search") == 2 && list().rowCount() == 3; }, 5000));
+    list().setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(&list(), Qt::Key_Down);  // to the last row
+    QTest::keyClick(&list(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.urls.size() == 1; }, 2000));
+    EXPECT_EQ(prompts.urls[0], QStringLiteral("http://192.168.1.13:80"));
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(FinderDialogTest, TabLeavesTheListAndReachesEveryControl) {
+    showWithRows();
+    clickRow(0);
+    button(Button::Search)->setFocus();
+    QList<QWidget*> visited;
+    for (int i = 0; i < 5; ++i) {
+        visited << dialog->focusWidget();
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, (QList<QWidget*>{button(Button::Search), button(Button::Connect),
+                                        button(Button::Setup), &list(), button(Button::Search)}));
+}
+
+TEST_F(FinderDialogTest, LongListNeedsNoHorizontalScrollBar) {
+    library.records.clear();
+    for (int i = 0; i < 1000; ++i)
+        library.records.push_back(finder::testing::sampleRecord(
+            "Camera " + std::to_string(i), "M", static_cast<std::uint8_t>(i % 250 + 1)));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list().rowCount() == 1000; }, 10000));
+    QTest::qWait(50);  // the bars are laid out after the rows arrive
+    EXPECT_TRUE(list().verticalScrollBar()->isVisible());
+    EXPECT_EQ(list().horizontalScrollBar()->maximum(), 0);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(list().columnWidth(c), 150);
+    const int title = list().horizontalHeader()->sectionSizeHint(4);
+    EXPECT_GE(list().columnWidth(4), title) << "\"F/W Version\" still fits";
 }
 
 TEST_F(FinderDialogTest, DoubleClickAndConnectOpenTheWebPage) {

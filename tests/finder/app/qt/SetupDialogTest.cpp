@@ -53,6 +53,21 @@ TEST_F(SetupDialogTest, LayoutGroupsTabOrderAndMaskedPassword) {
     EXPECT_EQ(QFontInfo(setup().font()).family(), QStringLiteral("Liberation Sans"));
 }
 
+TEST_F(SetupDialogTest, FieldsAreNamedAfterTheirLabels) {
+    const std::pair<SetupField, const char*> addresses[] = {
+        {SetupField::IpAddress, "IP Address"},
+        {SetupField::SubnetMask, "Subnet Mask"},
+        {SetupField::Gateway, "Default Gateway"},
+        {SetupField::Dns1, "Primary DNS address"},
+        {SetupField::Dns2, "Secondary DNS address"}};
+    for (const auto& [field, name] : addresses)
+        for (int part = 0; part < 4; ++part)
+            EXPECT_EQ(address(field)->part(part)->accessibleName(), QString::fromLatin1(name));
+    for (auto* box : setup().findChildren<QGroupBox*>())
+        for (auto* label : box->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+}
+
 TEST_F(SetupDialogTest, TabRunsThroughTheInputsTopToBottomThenModifyThenExit) {
     const SetupField order[] = {
         SetupField::UserName,       SetupField::Password,   SetupField::DeviceName,

@@ -127,6 +127,67 @@ TEST(CommandLineScan, EightBitNamesBecomeUtf8InJson) {
     EXPECT_EQ(nlohmann::json::parse(run.out)[0]["name"], "Caf\xc3\xa9");
 }
 
+struct OrderCase {
+    const char* name;
+    std::vector<std::string> sort;  ///< the --sort option, or none
+    std::vector<std::string> macs;  ///< last octets of the MACs, in printed order
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScanOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(ScanOrder, TableJsonAndCsvPrintTheSameOrder) {
+    // Arrival: .30 "beta", .9 "Alpha", .100 "alpha" (MACs 5e, 70, 01). Textual
+    // order of addresses would put .100 before .30 and .9.
+    const auto device = [](std::uint8_t last, std::uint8_t mac, const char* name) {
+        return testing_support::SampleDevice(Family::First)
+            .mac({0x00, 0x1a, 0x2b, 0x3c, 0x4d, mac})
+            .ip({10, 77, 0, last})
+            .mask({255, 255, 0, 0})
+            .gateway({10, 77, 0, 1})
+            .name(name);
+    };
+    const auto printed = [&](std::vector<std::string> format) {
+        FakeSocketLayer sockets;
+        for (const auto& d :
+             {device(30, 0x5e, "beta"), device(9, 0x70, "Alpha"), device(100, 0x01, "alpha")})
+            sockets.deliver(4022, encodeFirstFamilyReply(d, ReplyKind::Status, 70));
+        std::vector<std::string> args{"scan", "--wait", "0.2"};
+        args.insert(args.end(), format.begin(), format.end());
+        args.insert(args.end(), GetParam().sort.begin(), GetParam().sort.end());
+        const CliRun run = runCli(sockets, args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        return run.out;
+    };
+    // The MACs in the order they appear in the text.
+    const auto macsIn = [](const std::string& text) {
+        std::vector<std::string> found;
+        for (std::size_t at = text.find("00:1a:2b:3c:4d:"); at != std::string::npos;
+             at = text.find("00:1a:2b:3c:4d:", at + 1))
+            found.push_back(text.substr(at + 15, 2));
+        return found;
+    };
+    EXPECT_EQ(macsIn(printed({})), GetParam().macs) << "table";
+    EXPECT_EQ(macsIn(printed({"--csv"})), GetParam().macs) << "CSV";
+    std::vector<std::string> fromJson;
+    for (const auto& d : nlohmann::json::parse(printed({"--json"})))
+        fromJson.push_back(d["mac"].get<std::string>().substr(15));
+    EXPECT_EQ(fromJson, GetParam().macs) << "JSON";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sort, ScanOrder,
+    ::testing::Values(OrderCase{"DefaultIsNumericIp", {}, {"70", "5e", "01"}},
+                      OrderCase{"Ip", {"--sort", "ip"}, {"70", "5e", "01"}},
+                      // Case aside the two "alpha"s tie; "Alpha" < "alpha" in bytes.
+                      OrderCase{"Name", {"--sort", "name"}, {"70", "01", "5e"}},
+                      OrderCase{"Mac", {"--sort", "mac"}, {"01", "5e", "70"}},
+                      OrderCase{"Arrival", {"--sort", "arrival"}, {"5e", "70", "01"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CommandLineScan, BindFailureIsReportedAndRefused) {
     FakeSocketLayer sockets;
     sockets.failNth(testing_support::Op::Bind, 1, 98);
@@ -174,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
             "NameNotLatin1", {"set", "00:1a:2b:3c:4d:5e", "--name", "\xce\xa9mega"}, "Latin-1"},
         UsageCase{"DhcpAndStatic", {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--static"}, "--static"},
         UsageCase{"ScanJsonAndCsv", {"scan", "--json", "--csv"}, "--csv"},
-        UsageCase{"BadBroadcast", {"scan", "--broadcast", "everyone"}, "--broadcast"}),
+        UsageCase{"BadBroadcast", {"scan", "--broadcast", "everyone"}, "--broadcast"},
+        UsageCase{"UnknownOrder", {"scan", "--sort", "size"}, "--sort"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineSet, RefusalsSendNoCommand) {
@@ -413,6 +475,18 @@ TEST(CommandLineInterfaces, NoInterfaceCanSendIsAFailureNotAnEmptyList) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out).size(), 0u);
+    // Both probes fail alike: the failure is told once, with the hint for it.
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (auto at = run.err.find(text); at != std::string::npos; at = run.err.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("ERROR:  sendto failed -1,errno:101\n"), 1u) << run.err;
+    EXPECT_EQ(count("again:  sendto st -1,errno:101\n"), 1u) << run.err;
+    EXPECT_EQ(count("ERROR:  no usable IPv4 interface is up\n"), 1u) << run.err;
+    EXPECT_EQ(run.err.find("firewall"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("No probe went out"), std::string::npos) << run.err;
 }
 
 TEST(CommandLineInterfaces, ModifyCommandGoesOutOnTheDevicesInterface) {

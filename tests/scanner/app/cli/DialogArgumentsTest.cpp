@@ -58,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
              {"--broadcast", "10.0.0"},
              std::nullopt,
              "brevik: --broadcast: '10.0.0' is not an IPv4 address\n"},
+        // Qt's own options are the application object's: `brevik -style Fusion`
+        // opens the dialog rather than asking for a command.
+        Case{"QtStyle", {"-style", "Fusion"}, common::Ipv4{255, 255, 255, 255}, ""},
+        Case{"QtOptionsAroundBroadcast",
+             {"-platform", "offscreen", "--broadcast", "10.0.0.255", "-reverse", "-style=Fusion"},
+             common::Ipv4{10, 0, 0, 255},
+             ""},
         Case{"UnknownAfterBroadcast",
              {"--broadcast", "10.0.0.255", "--wait"},
              std::nullopt,

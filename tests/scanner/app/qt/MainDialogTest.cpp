@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <thread>
 
 #include "common/qt/DialogUnits.h"
@@ -49,12 +51,17 @@ TEST_F(DialogTest, OpensWithTextsColumnsAndFocusInPlace) {
     EXPECT_TRUE(dialog->control(Control::IpAddress)->isAncestorOf(dialog->focusWidget()));
 }
 
-TEST_F(DialogTest, TabVisitsTheFieldsInTheDialogsOrder) {
+TEST_F(DialogTest, TabVisitsEveryControlInReadingOrderAndLeavesTheList) {
+    // From the first focus (the IP address) round the whole dialog once: the
+    // list is one stop, not a walk through its cells, even with rows in it.
+    hear(table, device(1, "Cam-1"));
+    hear(table, device(2, "Cam-2"));
+    ASSERT_TRUE(waitForRows(2));
     const std::vector<Control> expected{
-        Control::IpAddress,  Control::ModifyButton, Control::SearchButton, Control::Gateway,
-        Control::MacAddress, Control::DeviceName,   Control::ExitButton,   Control::SubnetMask,
-        Control::HttpPort,   Control::Dns1,         Control::Dns2,         Control::DeviceList,
-        Control::IpAddress};
+        Control::IpAddress,   Control::HttpPort,     Control::DeviceName,   Control::SubnetMask,
+        Control::Dns1,        Control::MacAddress,   Control::Gateway,      Control::Dns2,
+        Control::DeviceList,  Control::SearchButton, Control::ModifyButton, Control::ExitButton,
+        Control::StaticRadio, Control::DhcpRadio,    Control::IpAddress};
     std::vector<Control> visited;
     const auto owner = [&](QWidget* focus) {
         for (int c = 0; c <= static_cast<int>(Control::DeviceList); ++c) {
@@ -93,6 +100,85 @@ TEST_F(DialogTest, ClickOnARowFillsTheFieldsAndEmptySpaceChangesNothing) {
     // Hovering over another row neither selects it nor changes the fields.
     QTest::mouseMove(list().viewport(), rowPoint(0));
     EXPECT_EQ(fieldText(*dialog, Control::DeviceName), QStringLiteral("Lobby"));
+}
+
+TEST_F(DialogTest, KeyboardMovesSelectTheHighlightedDeviceForModify) {
+    for (std::uint8_t n = 1; n <= 3; ++n) hear(table, device(n, "Cam-" + std::to_string(n)));
+    ASSERT_TRUE(waitForRows(3));
+    clickRow(0);
+    list().setFocus();
+    QTest::keyClick(&list(), Qt::Key_Down);
+    QTest::keyClick(&list(), Qt::Key_Down);
+    const QString highlighted = shown(list().currentIndex().row(), 1);
+    EXPECT_EQ(highlighted, QStringLiteral("Cam-3"));
+    EXPECT_EQ(fieldText(*dialog, Control::DeviceName), highlighted);
+
+    // Ctrl+Up moves the cursor without highlighting: the fields stay.
+    QTest::keyClick(&list(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(fieldText(*dialog, Control::DeviceName), highlighted);
+
+    static_cast<QLineEdit*>(dialog->control(Control::DeviceName))
+        ->setText(QStringLiteral("Renamed"));
+    const std::size_t before = sentCount();
+    QTest::mouseClick(dialog->control(Control::ModifyButton), Qt::LeftButton);
+    const auto sent = sockets.sent();
+    ASSERT_GT(sent.size(), before);
+    const auto command = scanner::protocol::decodeCommand(Family::First, sent[before].bytes);
+    ASSERT_TRUE(command);
+    EXPECT_FALSE(command->probe);
+    EXPECT_EQ(command->name, "Renamed");
+    EXPECT_EQ(command->mac, device(3, "").mac);
+}
+
+TEST_F(DialogTest, EnterOnARowOpensItsPageAndTheListHasTheMenu) {
+    auto camera = device(5, "Gate");
+    camera.httpPort = 8080;
+    hear(table, device(4, "Door"));
+    hear(table, camera);
+    ASSERT_TRUE(waitForRows(2));
+    list().setFocus();
+    QTest::keyClick(&list(), Qt::Key_Down);  // the first row
+    QTest::keyClick(&list(), Qt::Key_Down);
+    QTest::keyClick(&list(), Qt::Key_Return);
+    EXPECT_EQ(prompts.urls, std::vector<QString>{QStringLiteral("http://192.168.1.5:8080")});
+    EXPECT_TRUE(dialog->isVisible());
+
+    // Right-click on the list: the dialog's menu with About and Save.
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            for (QAction* action : popup->actions()) offered << action->text();
+            popup->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, rowPoint(0),
+                            list().viewport()->mapToGlobal(rowPoint(0)));
+    QApplication::sendEvent(list().viewport(), &event);
+    EXPECT_TRUE(offered.contains(dialog->saveCsvAction()->text()))
+        << offered.join(u'|').toStdString();
+    EXPECT_TRUE(offered.contains(dialog->aboutAction()->text()));
+}
+
+TEST_F(DialogTest, FieldsAreNamedAfterTheirLabels) {
+    const std::pair<Control, const char*> fields[] = {{Control::IpAddress, "IP Address"},
+                                                      {Control::SubnetMask, "Subnet Mask"},
+                                                      {Control::Gateway, "Gateway"},
+                                                      {Control::Dns1, "DNS 1"},
+                                                      {Control::Dns2, "DNS 2"}};
+    for (const auto& [field, name] : fields) {
+        Ipv4Edit* edit = dialog->addressField(field);
+        // The part that takes the focus carries the name a screen reader reads.
+        EXPECT_EQ(edit->part(0)->accessibleName(), QString::fromLatin1(name));
+        EXPECT_EQ(edit->part(3)->accessibleName(), QString::fromLatin1(name));
+    }
+    for (Control field : {Control::DeviceName, Control::HttpPort, Control::MacAddress}) {
+        const auto* label = qobject_cast<QLabel*>(
+            dialog->control(field == Control::DeviceName ? Control::NameLabel
+                            : field == Control::HttpPort ? Control::PortLabel
+                                                         : Control::MacLabel));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->buddy(), dialog->control(field));
+    }
 }
 
 TEST_F(DialogTest, SearchClearsListAndFieldsAndSendsBothProbes) {
