@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "onvif/Security.h"
-#include "tools/devsim/EventLoop.h"
 #include "tools/devsim/Options.h"
-#include "tools/devsim/onvif/OnvifRuntime.h"
 #include "tools/devsim/onvif/OnvifSimulator.h"
+#include "tools/devsim/runtime/EventLoop.h"
+#include "tools/devsim/runtime/OnvifRuntime.h"
 
 int main(int argc, char** argv) {
     devsim::Options options;
@@ -47,9 +47,9 @@ int main(int argc, char** argv) {
     // Digest nonces are keyed with this: fresh per run, so that none can be forged.
     onvifOptions.digestSecret = onvif::base64Encode(onvif::randomBytes(16));
     devsim::onvif::OnvifSimulator onvifSimulator(onvifOptions, std::move(onvifDevices));
-    std::optional<devsim::onvif::OnvifRuntime> onvifRuntime;
+    std::optional<devsim::runtime::OnvifRuntime> onvifRuntime;
     if (onvifCount > 0) {
-        devsim::onvif::OnvifRuntimeOptions runtimeOptions;
+        devsim::runtime::OnvifRuntimeOptions runtimeOptions;
         runtimeOptions.interfaceName = options.interfaceName;
         runtimeOptions.logPath = options.logPath;
         runtimeOptions.verbose = options.verbose;
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     }
 
     devsim::Simulator simulator(options.simulator, std::move(devices));
-    const int code = devsim::runEventLoop(simulator, options, std::cerr);
+    const int code = devsim::runtime::runEventLoop(simulator, options, std::cerr);
     if (onvifRuntime) {
         onvifRuntime->stop();
         std::cerr << "devsim: " << onvifRuntime->summary() << '\n';

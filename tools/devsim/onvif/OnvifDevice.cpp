@@ -8,21 +8,11 @@
 #include <set>
 #include <unordered_set>
 
+#include "tools/devsim/IdentityDraw.h"
+
 namespace devsim::onvif {
 
 namespace {
-
-std::uint32_t toNumber(const common::Ipv4& a) {
-    return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) |
-           a[3];
-}
-
-common::Ipv4 fromNumber(std::uint32_t n) {
-    return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-            static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
-}
-
-constexpr std::uint32_t kReservedHosts = 16;
 
 // Names and places in several scripts, some with spaces, so that a finder's
 // percent-decoding and UTF-8 handling are both exercised.
@@ -40,11 +30,6 @@ constexpr std::array<Model, 4> kModels{
     Model{"Northgate Vision", "NV-2210"}, Model{"Northgate Vision", "NV-4410-IR"},
     Model{"Lumicam", "LC-Dome3"}, Model{"Orlo Optics", "OX-520"}};
 constexpr std::array<int, 4> kHttpPorts{80, 80, 8080, 8000};
-
-bool usableHost(std::uint32_t address) {
-    const std::uint32_t last = address & 0xFF;
-    return last != 0 && last != 255;
-}
 
 }  // namespace
 
@@ -151,24 +136,19 @@ bool makeOnvifFleet(const OnvifFleetOptions& options, std::uint64_t seed, const 
     for (const auto& [fault, count] : faulty)
         plan.insert(plan.end(), static_cast<std::size_t>(count), fault);
 
-    std::unordered_set<std::uint32_t> usedAddresses;
-    std::set<common::Mac> usedMacs;
-    for (const SimDevice& d : other) {
-        usedAddresses.insert(toNumber(d.settings.ip));
-        usedMacs.insert(d.settings.mac);
-    }
+    IdentityDraw draw(subnet);
+    for (const SimDevice& d : other) draw.reserve(d.settings.ip, d.settings.mac);
     const std::uint64_t hosts = subnet.usableHosts();
-    if (plan.size() + usedAddresses.size() > hosts) {
+    if (plan.size() + draw.addressesTaken() > hosts) {
         error = "subnet " + common::formatDotted(subnet.network) + "/" +
                 std::to_string(subnet.prefix) + " has room for " + std::to_string(hosts) +
-                " devices, not " + std::to_string(plan.size() + usedAddresses.size());
+                " devices, not " + std::to_string(plan.size() + draw.addressesTaken());
         return false;
     }
 
     // A stream of its own, so that adding ONVIF devices leaves the UDP ones as they were.
     Random random(seed ^ 0x6F6E7669665F6465ULL);
     const std::uint32_t base = toNumber(subnet.network);
-    const std::uint32_t size = static_cast<std::uint32_t>(std::uint64_t{1} << (32 - subnet.prefix));
     const common::Ipv4 gateway = fromNumber(base + 1);
     const common::Ipv4 dnsChoices[] = {
         gateway, fromNumber(base + 2), fromNumber(base + 3), {9, 9, 9, 9}};
@@ -180,20 +160,8 @@ bool makeOnvifFleet(const OnvifFleetOptions& options, std::uint64_t seed, const 
         OnvifDevice d;
         d.fault = fault;
         d.endpoint = "urn:uuid:" + formatUuid(random.next(), random.next());
-        do {
-            const std::uint64_t bits = random.next();
-            d.mac = {0x02,
-                     static_cast<std::uint8_t>(bits),
-                     static_cast<std::uint8_t>(bits >> 8),
-                     static_cast<std::uint8_t>(bits >> 16),
-                     static_cast<std::uint8_t>(bits >> 24),
-                     static_cast<std::uint8_t>(bits >> 32)};
-        } while (!usedMacs.insert(d.mac).second);
-        std::uint32_t address = 0;
-        do {
-            address = base + kReservedHosts +
-                      static_cast<std::uint32_t>(random.below(size - kReservedHosts - 1));
-        } while (!usableHost(address) || !usedAddresses.insert(address).second);
+        d.mac = draw.drawMac(random);
+        const common::Ipv4 address = draw.drawAddress(random);
 
         const Model& model = kModels[random.below(kModels.size())];
         d.manufacturer = model.manufacturer;
@@ -213,7 +181,7 @@ bool makeOnvifFleet(const OnvifFleetOptions& options, std::uint64_t seed, const 
         d.macScope = random.below(2) == 0;
 
         NetworkSettings& n = d.network;
-        n.ip = fromNumber(address);
+        n.ip = address;
         n.prefixLength = subnet.prefix;
         n.gateway = gateway;
         n.dns1 = dnsChoices[random.below(4)];

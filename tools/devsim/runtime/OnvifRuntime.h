@@ -21,14 +21,14 @@
 #include <string>
 #include <thread>
 
-#include "tools/devsim/onvif/InterfaceAddresses.h"
 #include "tools/devsim/onvif/OnvifSimulator.h"
+#include "tools/devsim/runtime/InterfaceAddresses.h"
 
 namespace httplib {
 class Server;
 }
 
-namespace devsim::onvif {
+namespace devsim::runtime {
 
 struct OnvifRuntimeOptions {
     std::string interfaceName;  ///< empty: addresses are neither added nor removed
@@ -40,7 +40,7 @@ struct OnvifRuntimeOptions {
 
 class OnvifRuntime {
 public:
-    OnvifRuntime(OnvifSimulator& simulator, OnvifRuntimeOptions options, std::ostream& err);
+    OnvifRuntime(onvif::OnvifSimulator& simulator, OnvifRuntimeOptions options, std::ostream& err);
     ~OnvifRuntime();
     OnvifRuntime(const OnvifRuntime&) = delete;
     OnvifRuntime& operator=(const OnvifRuntime&) = delete;
@@ -56,11 +56,11 @@ public:
 private:
     void discoveryLoop();
     /// Carries out the actions; false if an address could not be added.
-    bool perform(std::vector<OnvifAction>& actions);
+    bool perform(std::vector<onvif::OnvifAction>& actions);
     bool ensureServer(int port);
     void wake();
 
-    OnvifSimulator& m_simulator;
+    onvif::OnvifSimulator& m_simulator;
     OnvifRuntimeOptions m_options;
     std::ostream& m_err;
     std::mutex m_mutex;  ///< guards m_simulator and m_log
@@ -79,4 +79,4 @@ private:
     bool m_started = false;
 };
 
-}  // namespace devsim::onvif
+}  // namespace devsim::runtime

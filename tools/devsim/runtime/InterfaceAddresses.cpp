@@ -1,4 +1,4 @@
-#include "tools/devsim/onvif/InterfaceAddresses.h"
+#include "tools/devsim/runtime/InterfaceAddresses.h"
 
 #include <linux/if_addr.h>
 #include <linux/netlink.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace devsim::onvif {
+namespace devsim::runtime {
 
 InterfaceAddresses::~InterfaceAddresses() {
     removeAll();
@@ -119,4 +119,4 @@ void InterfaceAddresses::removeAll() {
     for (const common::Ipv4& address : added) remove(address, ignored);
 }
 
-}  // namespace devsim::onvif
+}  // namespace devsim::runtime

@@ -9,7 +9,7 @@
 
 #include "common/Octets.h"
 
-namespace devsim::onvif {
+namespace devsim::runtime {
 
 class InterfaceAddresses {
 public:
@@ -41,4 +41,4 @@ private:
     std::set<common::Ipv4> m_added;
 };
 
-}  // namespace devsim::onvif
+}  // namespace devsim::runtime
