@@ -39,6 +39,28 @@ const CLI::Validator kAddress(
     },
     "ADDRESS");
 
+// "50-300" or "120": whole milliseconds, at most a minute.
+bool parseMillisecondRange(const std::string& text, int& min, int& max) {
+    const auto number = [](std::string_view digits, int& out) {
+        if (digits.empty() || digits.size() > 5) return false;
+        int value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        out = value;
+        return value <= 60000;
+    };
+    const auto dash = text.find('-');
+    const std::string_view view(text);
+    if (dash == std::string::npos) {
+        if (!number(view, min)) return false;
+        max = min;
+        return true;
+    }
+    return number(view.substr(0, dash), min) && number(view.substr(dash + 1), max) && min <= max;
+}
+
 }  // namespace
 
 int parseOptions(int argc, const char* const* argv, Options& options, std::ostream& out,
@@ -140,6 +162,14 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
                      "Bye, is silent that long, then comes back with its new settings and says "
                      "Hello)")
         ->check(CLI::Range(0, 60000));
+    std::string answerMs;
+    onvifGroup
+        ->add_option("--onvif-answer-ms", answerMs,
+                     "MIN-MAX (or MS): each SOAP answer goes out after a random time in that "
+                     "range, as an embedded camera's does, and a camera works on one request at "
+                     "a time: a request that comes while it is busy waits for those before it, "
+                     "on any connection. Default 0 (at once)")
+        ->type_name("MIN-MAX");
     onvifGroup
         ->add_option("--onvif-silent", options.onvifFleet.silent,
                      "N ONVIF devices that accept connections and never answer")
@@ -183,6 +213,12 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
         std::string error;
         if (!parseSubnet(subnet, fleet.subnet, error))
             throw CLI::ValidationError("--subnet", error);
+        if (!answerMs.empty() &&
+            !parseMillisecondRange(answerMs, options.answerMinMs, options.answerMaxMs))
+            throw CLI::ValidationError("--onvif-answer-ms",
+                                       "'" + answerMs +
+                                           "' is not MIN-MAX or MS in milliseconds (0 to 60000, "
+                                           "MIN not above MAX)");
         if (options.json && !options.list)
             throw CLI::ValidationError("--json", "only goes with --list");
         if (options.details && !options.json)

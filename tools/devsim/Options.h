@@ -25,6 +25,8 @@ struct Options {
     std::string logPath;          ///< JSON line per ONVIF write operation
     std::string credentialsPath;  ///< "user:password" lines for the ONVIF devices
     int discoveryDelayMs = 500;
+    int answerMinMs = 0;  ///< each ONVIF SOAP answer takes a random time in [min, max]
+    int answerMaxMs = 0;
     bool details = false;  ///< --list --json: the simulator's own facts too
 };
 

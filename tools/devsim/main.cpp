@@ -2,6 +2,7 @@
 // and of ONVIF cameras for the finder.
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <iostream>
 #include <optional>
@@ -36,6 +37,13 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGUSR1);
     ::sigprocmask(SIG_BLOCK, &signals, nullptr);
+    // Every open connection to a camera is a descriptor: take what the hard
+    // limit allows, so that a thousand clients' connections fit.
+    if (rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     // A client that hangs up mid-answer must not end the process.
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -53,6 +61,9 @@ int main(int argc, char** argv) {
         runtimeOptions.interfaceName = options.interfaceName;
         runtimeOptions.logPath = options.logPath;
         runtimeOptions.verbose = options.verbose;
+        runtimeOptions.answerMinMs = options.answerMinMs;
+        runtimeOptions.answerMaxMs = options.answerMaxMs;
+        runtimeOptions.seed = options.fleet.seed;
         onvifRuntime.emplace(onvifSimulator, runtimeOptions, std::cerr);
         if (!onvifRuntime->start()) return devsim::kExitFailure;
         std::cerr << "devsim: " << onvifCount << " ONVIF devices, "

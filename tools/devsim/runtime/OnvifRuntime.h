@@ -3,13 +3,13 @@
 //
 // One UDP socket on 3702 for every device: it joins 239.255.255.250 on the
 // named interface, learns each datagram's destination (IP_PKTINFO) and sends
-// each device's answers from that device's own address. One HTTP server per
-// port in use, bound to the wildcard address, routes each request by the
-// local address the client connected to. So a thousand devices cost two
-// sockets and a few threads, not a thousand of each.
+// each device's answers from that device's own address. One HTTP server
+// thread listens on the wildcard address of every port in use and routes
+// each request by the local address the client connected to. So a thousand
+// devices cost a few sockets and two threads, not a thousand of each.
 //
 // The simulator is only touched under one lock, from the discovery thread
-// and from the HTTP servers' worker threads.
+// and from the HTTP server's thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -22,11 +22,8 @@
 #include <thread>
 
 #include "tools/devsim/onvif/OnvifSimulator.h"
+#include "tools/devsim/runtime/HttpServer.h"
 #include "tools/devsim/runtime/InterfaceAddresses.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace devsim::runtime {
 
@@ -35,7 +32,9 @@ struct OnvifRuntimeOptions {
     std::string logPath;        ///< JSON line per write operation; empty: none
     bool verbose = false;
     int socketBufferBytes = 8 * 1024 * 1024;
-    int httpThreads = 16;  ///< workers per HTTP port
+    int answerMinMs = 0;  ///< each SOAP answer takes a random time in [min, max]
+    int answerMaxMs = 0;
+    std::uint64_t seed = 1;
 };
 
 class OnvifRuntime {
@@ -58,6 +57,7 @@ private:
     /// Carries out the actions; false if an address could not be added.
     bool perform(std::vector<onvif::OnvifAction>& actions);
     bool ensureServer(int port);
+    HttpReply onHttp(const onvif::ParsedHttpRequest& request, const HttpPeer& peer);
     void wake();
 
     onvif::OnvifSimulator& m_simulator;
@@ -69,10 +69,7 @@ private:
     int m_udp = -1;
     int m_wake = -1;
     std::atomic<bool> m_stopping{false};
-    std::condition_variable m_silence;  ///< silent handlers wait here until stop
-    std::mutex m_silenceMutex;
-    std::map<int, std::unique_ptr<httplib::Server>> m_servers;
-    std::vector<std::thread> m_serverThreads;
+    std::unique_ptr<HttpServer> m_http;
     std::thread m_discovery;
     std::atomic<std::uint64_t> m_sent{0};
     std::atomic<std::uint64_t> m_sendFailures{0};
