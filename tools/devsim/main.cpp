@@ -56,20 +56,29 @@ int main(int argc, char** argv) {
     onvifOptions.digestSecret = onvif::base64Encode(onvif::randomBytes(16));
     devsim::onvif::OnvifSimulator onvifSimulator(onvifOptions, std::move(onvifDevices));
     std::optional<devsim::runtime::OnvifRuntime> onvifRuntime;
-    if (onvifCount > 0) {
+    if (onvifCount > 0 || !options.listeners.empty()) {
         devsim::runtime::OnvifRuntimeOptions runtimeOptions;
         runtimeOptions.interfaceName = options.interfaceName;
         runtimeOptions.logPath = options.logPath;
         runtimeOptions.verbose = options.verbose;
+        runtimeOptions.sharedMac = options.sharedMac;
         runtimeOptions.answerMinMs = options.answerMinMs;
         runtimeOptions.answerMaxMs = options.answerMaxMs;
         runtimeOptions.seed = options.fleet.seed;
+        for (const std::string& listener : options.listeners) {
+            common::Ipv4 address{};
+            int port = 0;
+            devsim::parseHostPort(listener, address, port);
+            runtimeOptions.listeners.emplace_back(address, port);
+        }
         onvifRuntime.emplace(onvifSimulator, runtimeOptions, std::cerr);
         if (!onvifRuntime->start()) return devsim::kExitFailure;
         std::cerr << "devsim: " << onvifCount << " ONVIF devices, "
                   << (options.interfaceName.empty()
                           ? std::string("no addresses added (no --interface)")
-                          : "addresses on " + options.interfaceName)
+                          : "addresses on " + options.interfaceName +
+                                (onvifRuntime->macPerCamera() ? ", each camera with its own MAC"
+                                                              : ""))
                   << '\n';
     }
 

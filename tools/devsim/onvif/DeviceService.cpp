@@ -26,9 +26,9 @@ std::vector<std::string> DeviceState::scopes() const {
     return out;
 }
 
-std::string deviceServiceUrl(const common::Ipv4& address, int port) {
-    std::string out = "http://" + common::formatDotted(address);
-    if (port != 80) out += ":" + std::to_string(port);
+std::string deviceServiceUrl(const common::Ipv4& address, int port, bool https) {
+    std::string out = (https ? "https://" : "http://") + common::formatDotted(address);
+    if (port != (https ? 443 : 80)) out += ":" + std::to_string(port);
     return out + std::string(uri::kDeviceServicePath);
 }
 
@@ -73,6 +73,10 @@ constexpr Operation kOperations[] = {
     {uri::kDeviceServicePath, ons::kTds, "SetDNS", Access::WriteSystem, setDns},
     {uri::kDeviceServicePath, ons::kTds, "SystemReboot", Access::Unrecoverable, systemReboot},
 };
+
+bool isWrite(Access access) {
+    return access == Access::WriteSystem || access == Access::Unrecoverable;
+}
 
 // The answer a device with the malformed fault gives: its real answer cut
 // off in the middle of a tag, so that no parser can take it.
@@ -127,20 +131,30 @@ ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
     const std::string callNamespace = call.namespaceUri();
     for (const Operation& op : kOperations)
         if (op.path == path && op.ns == callNamespace && op.name == call.name()) operation = &op;
-    if (!operation)
+    if (!operation) {
+        // A write the camera does not know is still a write it received.
+        if (!call.name().starts_with("Get"))
+            outcome.writes.push_back(
+                {{{"op", std::string(call.name())}, {"result", "ter:ActionNotSupported"}}});
         return finish(
             faultResponse({500,
                            "SOAP-ENV:Receiver",
                            "ter:ActionNotSupported",
                            {},
                            "Optional action not implemented: " + std::string(call.name())}));
+    }
 
     const AuthResult auth = authenticate(state, request, env, context);
     // Wrong credentials are refused even where an anonymous user would do;
     // the queries a client makes before it knows the device's clock ignore them.
     if (operation->access != Access::PreAuth &&
-        (!allowed(operation->access, auth, state) || (auth.presented && !auth.account)))
+        (!allowed(operation->access, auth, state) || (auth.presented && !auth.account))) {
+        if (isWrite(operation->access))
+            outcome.writes.push_back(
+                {{{"op", std::string(operation->name)},
+                  {"result", auth.presented ? "ter:NotAuthorized" : "unauthenticated"}}});
         return finish(refusal(state, auth, context));
+    }
 
     nlohmann::ordered_json record;
     record["op"] = std::string(operation->name);
@@ -148,7 +162,7 @@ ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
     Call operationCall{state, call, context, record, fault, outcome.reboot};
     const std::optional<std::string> body = operation->handler(operationCall);
 
-    if (operation->access != Access::PreAuth && operation->access != Access::ReadSystem) {
+    if (isWrite(operation->access)) {
         record["result"] = body ? "ok" : fault.detail.empty() ? fault.subcode : fault.detail;
         outcome.writes.push_back({record});
     }

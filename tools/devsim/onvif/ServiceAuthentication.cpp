@@ -1,6 +1,7 @@
 // Who is calling: HTTP Digest and WS-Security UsernameToken, checked against
 // the device's accounts and its own clock; and who may call what.
 
+#include <cctype>
 #include <charconv>
 
 #include "onvif/HttpDigest.h"
@@ -110,6 +111,26 @@ void checkUsernameToken(const DeviceState& state, const xml::Node& envelopeNode,
     result.account = account;
 }
 
+// HTTP Basic, for the cameras that take nothing else: "Basic base64(user:password)".
+void checkBasic(const DeviceState& state, const HttpRequest& request, AuthResult& result) {
+    if (!state.device.acceptsBasic) return;
+    const std::string_view header = request.authorization;
+    const auto space = header.find(' ');
+    if (space == std::string_view::npos || header.substr(0, space).size() != 5) return;
+    std::string scheme(header.substr(0, space));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "basic") return;
+    result.presented = true;
+    const auto decoded = ::onvif::base64Decode(header.substr(space + 1));
+    if (!decoded) return;
+    const std::string pair(decoded->begin(), decoded->end());
+    const auto colon = pair.find(':');
+    if (colon == std::string::npos) return;
+    const Account* account = findAccount(state, pair.substr(0, colon));
+    if (account && ::onvif::constantTimeEqual(pair.substr(colon + 1), account->password))
+        result.account = account;
+}
+
 }  // namespace
 
 AuthResult authenticate(const DeviceState& state, const HttpRequest& request,
@@ -117,6 +138,7 @@ AuthResult authenticate(const DeviceState& state, const HttpRequest& request,
     AuthResult auth;
     checkDigest(state, request, context, auth);
     if (!auth.account) checkUsernameToken(state, envelopeNode, context, auth);
+    if (!auth.account) checkBasic(state, request, auth);
     return auth;
 }
 
@@ -146,6 +168,10 @@ HttpResponse refusal(const DeviceState& state, const AuthResult& auth,
             ::onvif::digest::formatChallenge(
                 kDigestRealm, makeDigestNonce(context.deviceNow, context.digestSecret),
                 ::onvif::md5Hex(state.device.endpoint), auth.stale));
+    } else if (state.device.acceptsBasic && !auth.account) {
+        response.status = 401;
+        response.headers.emplace_back("WWW-Authenticate",
+                                      "Basic realm=\"" + std::string(kDigestRealm) + "\"");
     }
     return response;
 }

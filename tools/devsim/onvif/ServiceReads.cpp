@@ -36,7 +36,8 @@ std::string mediaUrl(const ServiceContext& context) {
 
 std::string deviceCapabilities(const ServiceContext& context) {
     return "<tt:Device>" +
-           tag("tt:XAddr", deviceServiceUrl(context.localAddress, context.localPort)) +
+           tag("tt:XAddr",
+               deviceServiceUrl(context.localAddress, context.localPort, context.https)) +
            "<tt:Network><tt:IPFilter>false</tt:IPFilter><tt:ZeroConfiguration>false</"
            "tt:ZeroConfiguration><tt:IPVersion6>false</tt:IPVersion6><tt:DynDNS>false</tt:DynDNS>"
            "</tt:Network><tt:System><tt:DiscoveryResolve>false</tt:DiscoveryResolve>"
@@ -125,8 +126,9 @@ std::optional<std::string> getServices(Call& call) {
     const xml::Node& request = call.node;
     const ServiceContext& context = call.context;
     const bool withCapabilities = parseBool(request.childText("IncludeCapability")).value_or(false);
-    std::string out = "<tds:GetServicesResponse><tds:Service>" + tag("tds:Namespace", ons::kTds) +
-                      tag("tds:XAddr", deviceServiceUrl(context.localAddress, context.localPort));
+    std::string out =
+        "<tds:GetServicesResponse><tds:Service>" + tag("tds:Namespace", ons::kTds) +
+        tag("tds:XAddr", deviceServiceUrl(context.localAddress, context.localPort, context.https));
     if (withCapabilities)
         out +=
             "<tds:Capabilities><tds:Capabilities><tds:Network IPFilter=\"false\" "
@@ -148,9 +150,10 @@ std::optional<std::string> getServices(Call& call) {
     out += "<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>";
     // Device I/O is served at the device service's address, as many cameras
     // do; it has no operations here, but clients look for its address.
-    out += "<tds:Service>" + tag("tds:Namespace", ons::kTmd) +
-           tag("tds:XAddr", deviceServiceUrl(context.localAddress, context.localPort)) +
-           "<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>";
+    out +=
+        "<tds:Service>" + tag("tds:Namespace", ons::kTmd) +
+        tag("tds:XAddr", deviceServiceUrl(context.localAddress, context.localPort, context.https)) +
+        "<tds:Version><tt:Major>2</tt:Major><tt:Minor>60</tt:Minor></tds:Version></tds:Service>";
     out += "<tds:Service>" + tag("tds:Namespace", ons::kTrt) + tag("tds:XAddr", mediaUrl(context));
     if (withCapabilities)
         out +=
@@ -191,24 +194,34 @@ std::optional<std::string> getNetworkDefaultGateway(Call& call) {
 
 std::optional<std::string> getDns(Call& call) {
     const DeviceState& state = call.state;
+    if (state.device.fault == OnvifFault::DnsFails) {
+        call.fault = {500, "SOAP-ENV:Receiver", "ter:Action", "",
+                      "The DNS settings cannot be read"};
+        return std::nullopt;
+    }
     const NetworkSettings& n = state.device.network;
-    std::string manual;
+    // A DHCP camera reports the servers its lease gave it as DNSFromDHCP.
+    const std::string element = n.dhcp ? "tt:DNSFromDHCP" : "tt:DNSManual";
+    std::string servers;
     for (const common::Ipv4& server : {n.dns1, n.dns2})
         if (server != common::Ipv4{0, 0, 0, 0})
-            manual += "<tt:DNSManual><tt:Type>IPv4</tt:Type>" +
-                      tag("tt:IPv4Address", common::formatDotted(server)) + "</tt:DNSManual>";
-    return "<tds:GetDNSResponse><tds:DNSInformation><tt:FromDHCP>false</tt:FromDHCP>" + manual +
-           "</tds:DNSInformation></tds:GetDNSResponse>";
+            servers += "<" + element + "><tt:Type>IPv4</tt:Type>" +
+                       tag("tt:IPv4Address", common::formatDotted(server)) + "</" + element + ">";
+    return "<tds:GetDNSResponse><tds:DNSInformation><tt:FromDHCP>" + std::string(boolText(n.dhcp)) +
+           "</tt:FromDHCP>" + servers + "</tds:DNSInformation></tds:GetDNSResponse>";
 }
 
 std::optional<std::string> getNetworkProtocols(Call& call) {
-    const DeviceState& state = call.state;
-    const NetworkSettings& n = state.device.network;
-    return "<tds:GetNetworkProtocolsResponse>"
-           "<tds:NetworkProtocols><tt:Name>HTTP</tt:Name><tt:Enabled>true</tt:Enabled>" +
-           tag("tt:Port", std::to_string(n.httpPort)) +
-           "</tds:NetworkProtocols><tds:NetworkProtocols><tt:Name>HTTPS</tt:Name>"
-           "<tt:Enabled>false</tt:Enabled><tt:Port>443</tt:Port></tds:NetworkProtocols>"
+    const NetworkSettings& n = call.state.device.network;
+    std::string http = "<tds:NetworkProtocols><tt:Name>HTTP</tt:Name>" +
+                       tag("tt:Enabled", boolText(n.httpEnabled)) +
+                       tag("tt:Port", std::to_string(n.httpPort));
+    if (n.extraHttpPort != 0) http += tag("tt:Port", std::to_string(n.extraHttpPort));
+    return "<tds:GetNetworkProtocolsResponse>" + http +
+           "</tds:NetworkProtocols><tds:NetworkProtocols><tt:Name>HTTPS</tt:Name>" +
+           tag("tt:Enabled", boolText(n.httpsEnabled)) +
+           tag("tt:Port", std::to_string(n.httpsPort)) +
+           "</tds:NetworkProtocols>"
            "<tds:NetworkProtocols><tt:Name>RTSP</tt:Name><tt:Enabled>true</tt:Enabled>" +
            tag("tt:Port", std::to_string(n.rtspPort)) +
            "</tds:NetworkProtocols></tds:GetNetworkProtocolsResponse>";

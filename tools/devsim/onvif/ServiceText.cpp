@@ -99,7 +99,7 @@ bool hostPartValid(const common::Ipv4& a, int prefix) {
 }
 
 std::string serviceUrl(const ServiceContext& context, std::string_view path) {
-    std::string url = deviceServiceUrl(context.localAddress, context.localPort);
+    std::string url = deviceServiceUrl(context.localAddress, context.localPort, context.https);
     return url.substr(0, url.size() - ::onvif::uri::kDeviceServicePath.size()) + std::string(path);
 }
 

@@ -58,48 +58,75 @@ std::optional<std::string> setNetworkProtocols(Call& call) {
         fault = invalidArg("ter:InvalidArgs", "No protocol given");
         return std::nullopt;
     }
+    // Only a camera built with HTTPS can turn it on (and HTTP off).
+    const bool httpsCapable = state.device.fault == OnvifFault::HttpsOnly;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const xml::Node& p : protocols) {
         const std::string name = p.childText("Name");
         const auto enabled = parseBool(p.childText("Enabled"));
-        const auto ports = p.children("Port");
         if (!enabled) {
             fault = invalidArg("ter:InvalidArgs", "Protocol " + name + " without Enabled");
             return std::nullopt;
         }
-        std::optional<int> port;
-        if (!ports.empty()) {
-            port = parseInt(ports.front().text());
+        std::vector<int> ports;
+        for (const xml::Node& portNode : p.children("Port")) {
+            const auto port = parseInt(portNode.text());
             if (!port || *port < 1 || *port > 65535) {
-                fault =
-                    invalidArg("ter:InvalidArgs", "Port '" + ports.front().text() + "' of " + name);
+                fault = invalidArg("ter:InvalidArgs", "Port '" + portNode.text() + "' of " + name);
                 return std::nullopt;
             }
+            ports.push_back(*port);
         }
-        list.push_back({{"name", name},
-                        {"enabled", *enabled},
-                        {"port", port ? nlohmann::ordered_json(*port) : nlohmann::ordered_json()}});
+        nlohmann::ordered_json entry{
+            {"name", name},
+            {"enabled", *enabled},
+            {"port", ports.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(ports[0])}};
+        if (ports.size() > 1) entry["ports"] = ports;
+        list.push_back(entry);
         if (name == "HTTP") {
-            if (!*enabled) {
+            if (!*enabled && !httpsCapable) {
                 fault = invalidArg("ter:InvalidArgs",
                                    "Turning HTTP off would leave the device unreachable");
                 return std::nullopt;
             }
-            if (port) next.httpPort = *port;
+            if (ports.size() > 2) {
+                fault = invalidArg("ter:InvalidArgs", "At most two HTTP ports");
+                return std::nullopt;
+            }
+            next.httpEnabled = *enabled;
+            if (!ports.empty()) {
+                next.httpPort = ports[0];
+                next.extraHttpPort = ports.size() > 1 ? ports[1] : 0;
+            }
         } else if (name == "RTSP") {
-            if (port) next.rtspPort = *port;
+            if (!ports.empty()) next.rtspPort = ports[0];
         } else if (name == "HTTPS") {
-            if (*enabled) {
+            if (*enabled && !httpsCapable) {
                 fault = invalidArg("ter:ServiceNotSupported", "HTTPS is not supported");
                 return std::nullopt;
+            }
+            if (httpsCapable) {
+                next.httpsEnabled = *enabled;
+                if (!ports.empty()) next.httpsPort = ports[0];
             }
         } else {
             fault = invalidArg("ter:ServiceNotSupported", "Unknown protocol '" + name + "'");
             return std::nullopt;
         }
     }
+    if (!next.httpEnabled && !next.httpsEnabled) {
+        fault = invalidArg("ter:InvalidArgs",
+                           "Turning HTTP and HTTPS off would leave the device unreachable");
+        return std::nullopt;
+    }
     if (next.httpPort == next.rtspPort) {
         fault = invalidArg("ter:PortAlreadyInUse", "HTTP and RTSP cannot share a port");
+        return std::nullopt;
+    }
+    if (next.extraHttpPort == next.rtspPort || next.extraHttpPort == next.httpPort ||
+        (next.httpsEnabled && (next.httpsPort == next.rtspPort || next.httpsPort == next.httpPort ||
+                               next.httpsPort == next.extraHttpPort))) {
+        fault = invalidArg("ter:PortAlreadyInUse", "Two protocols cannot share a port");
         return std::nullopt;
     }
     state.pending = next;

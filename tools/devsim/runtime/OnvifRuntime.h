@@ -27,14 +27,21 @@
 
 namespace devsim::runtime {
 
+/// Up to this many cameras, each gets a link with its own MAC (unless
+/// sharedMac); more would cost the kernel a link each for every ARP broadcast.
+inline constexpr std::size_t kMaxCameraLinks = 256;
+
 struct OnvifRuntimeOptions {
     std::string interfaceName;  ///< empty: addresses are neither added nor removed
+    bool sharedMac = false;     ///< every address on the interface itself
     std::string logPath;        ///< JSON line per write operation; empty: none
     bool verbose = false;
     int socketBufferBytes = 8 * 1024 * 1024;
     int answerMinMs = 0;  ///< each SOAP answer takes a random time in [min, max]
     int answerMaxMs = 0;
     std::uint64_t seed = 1;
+    /// Hosts that log every request they receive and answer 401 (--listen).
+    std::vector<std::pair<common::Ipv4, int>> listeners;
 };
 
 class OnvifRuntime {
@@ -51,12 +58,16 @@ public:
     void stop();
     /// One line of figures for the closing report.
     std::string summary();
+    /// Whether each camera's address is on a link with its own MAC.
+    bool macPerCamera() const { return m_addresses.usingLinks(); }
 
 private:
     void discoveryLoop();
     /// Carries out the actions; false if an address could not be added.
     bool perform(std::vector<onvif::OnvifAction>& actions);
+    bool openDiscovery();
     bool ensureServer(int port);
+    HttpReply onListener(const onvif::ParsedHttpRequest& request, const HttpPeer& peer);
     HttpReply onHttp(const onvif::ParsedHttpRequest& request, const HttpPeer& peer);
     void wake();
 
