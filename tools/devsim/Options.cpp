@@ -181,10 +181,13 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
         "Append one JSON line per ONVIF write operation received (SetScopes, "
         "SetNetworkProtocols, SetNetworkInterfaces, SetNetworkDefaultGateway, SetDNS, "
         "SystemReboot) with its values and result, as {\"time\",\"device\" (endpoint),\"ip\","
-        "\"mac\",\"op\",...,\"result\"}. Writes refused for their credentials are there too "
-        "(result ter:NotAuthorized, or unauthenticated when none came), and so are operations "
-        "other than Get... that the device does not know (result ter:ActionNotSupported); "
-        "--listen adds a line per request it receives");
+        "\"mac\",\"op\",...,\"result\"}; --listen adds a line per request it receives");
+    onvifGroup->add_flag(
+        "--log-refused", options.logRefused,
+        "--log also holds every write a camera refused before reading it: for its credentials "
+        "(result ter:NotAuthorized, or unauthenticated when none came), or as an operation "
+        "other than Get... that it does not know (result ter:ActionNotSupported); so that the "
+        "log shows every write any camera received");
     onvifGroup
         ->add_option("--discovery-delay-ms", options.discoveryDelayMs,
                      "An ONVIF device answers a probe at a random moment within this many "

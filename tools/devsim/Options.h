@@ -27,8 +27,10 @@ struct Options {
     int discoveryDelayMs = 500;
     int answerMinMs = 0;  ///< each ONVIF SOAP answer takes a random time in [min, max]
     int answerMaxMs = 0;
-    bool details = false;                ///< --list --json: the simulator's own facts too
-    bool sharedMac = false;              ///< every ONVIF address on --interface itself
+    bool details = false;  ///< --list --json: the simulator's own facts too
+    bool sharedMac = false;
+    bool logRefused = false;  ///< --log also holds refused and unknown writes              ///<
+                              ///< every ONVIF address on --interface itself
     std::vector<std::string> listeners;  ///< "ADDRESS[:PORT]" hosts that log what reaches them
 };
 

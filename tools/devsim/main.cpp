@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
         runtimeOptions.logPath = options.logPath;
         runtimeOptions.verbose = options.verbose;
         runtimeOptions.sharedMac = options.sharedMac;
+        runtimeOptions.logRefused = options.logRefused;
         runtimeOptions.answerMinMs = options.answerMinMs;
         runtimeOptions.answerMaxMs = options.answerMaxMs;
         runtimeOptions.seed = options.fleet.seed;

@@ -135,7 +135,7 @@ ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
         // A write the camera does not know is still a write it received.
         if (!call.name().starts_with("Get"))
             outcome.writes.push_back(
-                {{{"op", std::string(call.name())}, {"result", "ter:ActionNotSupported"}}});
+                {{{"op", std::string(call.name())}, {"result", "ter:ActionNotSupported"}}, true});
         return finish(
             faultResponse({500,
                            "SOAP-ENV:Receiver",
@@ -152,7 +152,8 @@ ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
         if (isWrite(operation->access))
             outcome.writes.push_back(
                 {{{"op", std::string(operation->name)},
-                  {"result", auth.presented ? "ter:NotAuthorized" : "unauthenticated"}}});
+                  {"result", auth.presented ? "ter:NotAuthorized" : "unauthenticated"}},
+                 true});
         return finish(refusal(state, auth, context));
     }
 

@@ -56,6 +56,9 @@ struct ServiceContext {
 
 struct WriteRecord {
     nlohmann::ordered_json values;  ///< {"op": "SetDNS", ...}
+    /// Refused before it was read: for its credentials, or an operation the
+    /// device does not know.
+    bool refused = false;
 };
 
 struct ServiceOutcome {

@@ -35,6 +35,7 @@ struct OnvifRuntimeOptions {
     std::string interfaceName;  ///< empty: addresses are neither added nor removed
     bool sharedMac = false;     ///< every address on the interface itself
     std::string logPath;        ///< JSON line per write operation; empty: none
+    bool logRefused = false;    ///< refused and unknown writes in the log too
     bool verbose = false;
     int socketBufferBytes = 8 * 1024 * 1024;
     int answerMinMs = 0;  ///< each SOAP answer takes a random time in [min, max]
