@@ -7,7 +7,8 @@
 #     devsim's thread count does not grow with waiting or silent requests;
 #   - each camera is in the pc's neighbour table with the MAC it reports, and
 #     with --onvif-shared-mac all share one;
-#   - a --listen host logs the credentials sent to it.
+#   - a --listen host logs the credentials sent to it;
+#   - an https-only camera answers over TLS on 443 and names https:// addresses.
 # Usage: devsim_onvif_http.sh DEVSIM
 set -u
 DEVSIM=$1
@@ -33,7 +34,7 @@ ask() {  # ask URL: curl's total time in ms (or "failed")
     -d "$TIME_BODY" "$1" | awk '{ printf "%d\n", $1 * 1000 }'
 }
 
-ARGS=(--family1 0 --family2 0 --onvif 4 --onvif-silent 2 --seed 9)
+ARGS=(--family1 0 --family2 0 --onvif 4 --onvif-silent 2 --onvif-https-only 1 --seed 9)
 "$DEVSIM" "${ARGS[@]}" --list --json --details > "$work/devices.json" || exit 1
 devsim_start "$DEVSIM" "${ARGS[@]}" --interface veth-dev --onvif-answer-ms 300-300 \
   --discovery-delay-ms 0 --listen 10.77.0.3:8081 --log "$work/log" || exit 1
@@ -96,9 +97,21 @@ if grep -F '"listener":"10.77.0.3:8081"' "$work/log" | grep -qF '"authorization"
 else
   fail "the listener's log lacks the request"; cat "$work/log"
 fi
+
+# 5. HTTPS: TLS on 443 (a self-signed certificate), the service at https:// addresses.
+https_ip=$(field ip https-only)
+CAPS='<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><GetCapabilities xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>'
+answer=$(in_pc curl -sk --max-time 3 -d "$CAPS" "https://$https_ip/onvif/device_service")
+plain=$(in_pc curl -s --max-time 3 -o /dev/null -w '%{http_code}' -d "$CAPS" "http://$https_ip/onvif/device_service")
+if grep -qF "<tt:XAddr>https://$https_ip/onvif/device_service</tt:XAddr>" <<< "$answer" &&
+   [ "$plain" = 000 ]; then
+  pass "https-only camera: answers over TLS on 443 at https:// addresses, not over HTTP"
+else
+  fail "https-only camera: '${answer:0:200}', HTTP gave $plain"
+fi
 devsim_stop
 
-# 5. --onvif-shared-mac: every camera behind the interface's own MAC.
+# 6. --onvif-shared-mac: every camera behind the interface's own MAC.
 in_pc ip neigh flush all
 devsim_start "$DEVSIM" "${ARGS[@]}" --interface veth-dev --onvif-shared-mac --discovery-delay-ms 0 || exit 1
 for i in "${!ips[@]}"; do ask "$(url "$i")" > /dev/null; done

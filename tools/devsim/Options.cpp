@@ -243,7 +243,8 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
         {"--onvif-https-only",
          {&options.onvifFleet.httpsOnly,
           "N ONVIF devices whose XAddr is https://IP/onvif/device_service, with HTTP off and "
-          "HTTPS on 443 in GetNetworkProtocols. devsim serves them without TLS on 443"}},
+          "HTTPS on 443 in GetNetworkProtocols; served over TLS with a self-signed certificate "
+          "made at start"}},
         {"--onvif-dns-fails",
          {&options.onvifFleet.dnsFails,
           "N ONVIF devices whose GetDNS answers with a fault (Receiver, ter:Action)"}},

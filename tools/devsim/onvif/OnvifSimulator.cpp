@@ -250,4 +250,12 @@ std::vector<int> OnvifSimulator::httpPorts() const {
     return {ports.begin(), ports.end()};
 }
 
+std::vector<int> OnvifSimulator::httpsPorts() const {
+    std::set<int> ports;
+    for (const DeviceState& d : m_devices)
+        for (const NetworkSettings* n : {&d.device.network, &d.pending})
+            if (n->httpsEnabled) ports.insert(n->httpsPort);
+    return {ports.begin(), ports.end()};
+}
+
 }  // namespace devsim::onvif

@@ -83,6 +83,8 @@ public:
     static std::vector<int> servedPorts(const NetworkSettings& settings);
     /// The HTTP and HTTPS ports that devices listen on, each once.
     std::vector<int> httpPorts() const;
+    /// Those of them served over TLS.
+    std::vector<int> httpsPorts() const;
     const OnvifStats& stats() const { return m_stats; }
     /// The XAddrs a device announces.
     std::vector<std::string> xaddrs(std::size_t device) const;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/ssl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@ namespace {
 // epoll's data word: connections by id, the others by tag and descriptor.
 constexpr std::uint64_t kListenerTag = std::uint64_t{1} << 63;
 constexpr std::uint64_t kWakeTag = std::uint64_t{1} << 62;
+constexpr std::uint64_t kTlsTag = std::uint64_t{1} << 61;  // with kListenerTag
 
 // More than any request a client may send (head and body together): a client
 // that sends more while its request waits is dropped.
@@ -49,7 +51,9 @@ struct HttpServer::Connection {
     bool peerClosed = false;
     bool readable = true;  ///< what epoll watches
     bool writable = false;
-    std::uint64_t generation = 0;  ///< timers of an older generation are stale
+    std::uint64_t generation = 0;    ///< timers of an older generation are stale
+    SSL* tls = nullptr;              ///< a session over TLS
+    bool readWaitsForWrite = false;  ///< TLS: a read needs the socket writable first
 };
 
 HttpServer::HttpServer(Handler handler, HttpServerOptions options)
@@ -68,8 +72,9 @@ HttpServer::~HttpServer() {
         if (fd >= 0) ::close(fd);
 }
 
-bool HttpServer::listen(const common::Ipv4& address, int port, std::string& error) {
+bool HttpServer::listen(const common::Ipv4& address, int port, std::string& error, bool tls) {
     std::lock_guard lock(m_listenMutex);
+    if (tls && !m_tls.isOpen() && !m_tls.open(error)) return false;
     const auto key = std::make_pair(toNumber(address), port);
     if (m_listeners.count(key)) return true;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -92,7 +97,7 @@ bool HttpServer::listen(const common::Ipv4& address, int port, std::string& erro
     }
     epoll_event event{};
     event.events = EPOLLIN;
-    event.data.u64 = kListenerTag | static_cast<std::uint32_t>(fd);
+    event.data.u64 = kListenerTag | (tls ? kTlsTag : 0) | static_cast<std::uint32_t>(fd);
     if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
         error = std::string("epoll_ctl() failed: ") + std::strerror(errno);
         ::close(fd);
@@ -122,7 +127,10 @@ void HttpServer::stop() {
         [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
         m_thread.join();
     }
-    for (auto& [id, connection] : m_connections) ::close(connection->fd);
+    for (auto& [id, connection] : m_connections) {
+        if (connection->tls) SSL_free(connection->tls);
+        ::close(connection->fd);
+    }
     m_connections.clear();
 }
 
@@ -153,7 +161,7 @@ void HttpServer::loop() {
             const std::uint64_t data = events[i].data.u64;
             if (data == kWakeTag) continue;
             if (data & kListenerTag) {
-                accept(static_cast<int>(data & 0xFFFFFFFF));
+                accept(static_cast<int>(data & 0xFFFFFFFF), (data & kTlsTag) != 0);
                 continue;
             }
             const auto it = m_connections.find(data);
@@ -197,7 +205,7 @@ void HttpServer::loop() {
     }
 }
 
-void HttpServer::accept(int listener) {
+void HttpServer::accept(int listener, bool tls) {
     while (true) {
         sockaddr_in remote{};
         socklen_t length = sizeof remote;
@@ -226,6 +234,13 @@ void HttpServer::accept(int listener) {
         connection->fd = fd;
         connection->peer = {addressOf(local), ntohs(local.sin_port), addressOf(remote),
                             ntohs(remote.sin_port)};
+        if (tls) {
+            connection->tls = m_tls.accept(fd);
+            if (!connection->tls) {
+                ::close(fd);
+                continue;
+            }
+        }
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.u64 = connection->id;
@@ -263,7 +278,7 @@ void HttpServer::onReadable(Connection& connection) {
     char buffer[16384];
     bool received = false;
     while (true) {
-        const ssize_t n = ::read(connection.fd, buffer, sizeof buffer);
+        const long n = receive(connection, buffer, sizeof buffer);
         if (n > 0) {
             received = true;
             // A silent camera reads and forgets.
@@ -275,11 +290,7 @@ void HttpServer::onReadable(Connection& connection) {
             }
             continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            connection.peerClosed = true;
-            break;
-        }
-        if (errno == EINTR) continue;
+        if (n == 0 || n == -2) connection.peerClosed = true;
         break;
     }
     switch (connection.state) {
@@ -373,15 +384,20 @@ void HttpServer::send(Connection& connection, const std::string& bytes) {
 }
 
 void HttpServer::onWritable(Connection& connection) {
+    if (connection.readWaitsForWrite) {
+        connection.readWaitsForWrite = false;
+        const std::uint64_t id = connection.id;
+        onReadable(connection);
+        const auto it = m_connections.find(id);
+        if (it == m_connections.end()) return;
+    }
     while (!connection.out.empty()) {
-        const ssize_t n =
-            ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
+        const long n = transmit(connection, connection.out.data(), connection.out.size());
+        if (n == -1) {
+            watch(connection, connection.readable, true);
+            return;
+        }
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                watch(connection, connection.readable, true);
-                return;
-            }
             close(connection.id);
             return;
         }
@@ -394,10 +410,54 @@ void HttpServer::onWritable(Connection& connection) {
     watch(connection, !connection.peerClosed, false);
 }
 
+long HttpServer::receive(Connection& connection, char* buffer, std::size_t size) {
+    while (true) {
+        if (connection.tls) {
+            const int n = SSL_read(connection.tls, buffer, static_cast<int>(size));
+            if (n > 0) return n;
+            switch (SSL_get_error(connection.tls, n)) {
+                case SSL_ERROR_WANT_READ:
+                    return -1;
+                case SSL_ERROR_WANT_WRITE:
+                    connection.readWaitsForWrite = true;
+                    watch(connection, connection.readable, true);
+                    return -1;
+                case SSL_ERROR_ZERO_RETURN:
+                    return 0;
+                default:
+                    return -2;  // a failed handshake included
+            }
+        }
+        const ssize_t n = ::read(connection.fd, buffer, size);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? -1 : -2;
+    }
+}
+
+long HttpServer::transmit(Connection& connection, const char* data, std::size_t size) {
+    while (true) {
+        if (connection.tls) {
+            const int n = SSL_write(connection.tls, data, static_cast<int>(size));
+            if (n > 0) return n;
+            const int reason = SSL_get_error(connection.tls, n);
+            return reason == SSL_ERROR_WANT_WRITE || reason == SSL_ERROR_WANT_READ ? -1 : -2;
+        }
+        const ssize_t n = ::send(connection.fd, data, size, MSG_NOSIGNAL);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? -1 : -2;
+    }
+}
+
 void HttpServer::close(std::uint64_t id) {
     const auto it = m_connections.find(id);
     if (it == m_connections.end()) return;
     ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->second->fd, nullptr);
+    if (it->second->tls) {
+        SSL_shutdown(it->second->tls);  // a close_notify if it fits; no waiting
+        SSL_free(it->second->tls);
+    }
     ::close(it->second->fd);
     m_connections.erase(it);
     std::lock_guard lock(m_statsMutex);

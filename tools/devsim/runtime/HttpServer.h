@@ -24,6 +24,7 @@
 #include "common/Octets.h"
 #include "tools/devsim/onvif/AnswerPacing.h"
 #include "tools/devsim/onvif/HttpWire.h"
+#include "tools/devsim/runtime/TlsContext.h"
 
 namespace devsim::runtime {
 
@@ -66,9 +67,10 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    /// Listens on address:port (0.0.0.0 for every address); a port already
-    /// listened on is left as it is. Safe from any thread, before or after start.
-    bool listen(const common::Ipv4& address, int port, std::string& error);
+    /// Listens on address:port (0.0.0.0 for every address), over TLS when
+    /// tls; a port already listened on is left as it is. Safe from any
+    /// thread, before or after start.
+    bool listen(const common::Ipv4& address, int port, std::string& error, bool tls = false);
     bool start(std::string& error);
     void stop();
     HttpServerStats stats();
@@ -83,19 +85,24 @@ private:
     };
 
     void loop();
-    void accept(int listener);
+    void accept(int listener, bool tls);
     void onReadable(Connection& connection);
     void onWritable(Connection& connection);
     void advance(Connection& connection);
     void answer(Connection& connection);
     void send(Connection& connection, const std::string& bytes);
     void close(std::uint64_t id);
+    /// read() or SSL_read(): bytes, 0 at the end, -1 for "not now", -2 for an error.
+    long receive(Connection& connection, char* buffer, std::size_t size);
+    /// write() or SSL_write(), with the same results.
+    long transmit(Connection& connection, const char* data, std::size_t size);
     void arm(Connection& connection, std::chrono::steady_clock::time_point at);
     void watch(Connection& connection, bool readable, bool writable);
 
     Handler m_handler;
     HttpServerOptions m_options;
     onvif::AnswerPacing m_pacing;
+    TlsContext m_tls;
     int m_epoll = -1;
     int m_wake = -1;
     int m_spare = -1;  ///< given up to accept-and-close when out of descriptors

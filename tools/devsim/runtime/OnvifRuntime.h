@@ -67,7 +67,7 @@ private:
     /// Carries out the actions; false if an address could not be added.
     bool perform(std::vector<onvif::OnvifAction>& actions);
     bool openDiscovery();
-    bool ensureServer(int port);
+    bool ensureServer(int port, const std::vector<int>& tlsPorts);
     HttpReply onListener(const onvif::ParsedHttpRequest& request, const HttpPeer& peer);
     HttpReply onHttp(const onvif::ParsedHttpRequest& request, const HttpPeer& peer);
     void wake();
