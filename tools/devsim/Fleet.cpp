@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "scanner/protocol/DeviceReply.h"
+#include "tools/devsim/IdentityDraw.h"
 
 namespace devsim {
 
@@ -46,23 +47,6 @@ std::uint64_t Random::below(std::uint64_t bound) {
 }
 
 namespace {
-
-std::uint32_t toNumber(const common::Ipv4& a) {
-    return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) |
-           a[3];
-}
-
-common::Ipv4 fromNumber(std::uint32_t n) {
-    return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-            static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
-}
-
-constexpr std::uint32_t kReservedHosts = 16;
-
-bool usableHost(std::uint32_t address) {
-    const std::uint32_t last = address & 0xFF;
-    return last != 0 && last != 255;
-}
 
 constexpr std::array<const char*, 12> kPlaces{"Lobby", "Gate",   "Dock",  "Yard",
                                               "Hall",  "Office", "Stair", "Garage",
@@ -146,11 +130,9 @@ bool makeFleet(const FleetOptions& options, std::vector<SimDevice>& out, std::st
 
     Random random(options.seed);
     const std::uint32_t base = toNumber(subnet.network);
-    const std::uint32_t size = static_cast<std::uint32_t>(std::uint64_t{1} << (32 - subnet.prefix));
     const common::Ipv4 gateway = fromNumber(base + 1);
     const common::Ipv4 dnsChoices[] = {gateway, fromNumber(base + 2), fromNumber(base + 3)};
-    std::unordered_set<std::uint32_t> usedAddresses;
-    std::set<common::Mac> usedMacs;
+    IdentityDraw draw(subnet);
     int numberInFamily[3] = {0, 0, 0};
 
     out.clear();
@@ -161,23 +143,8 @@ bool makeFleet(const FleetOptions& options, std::vector<SimDevice>& out, std::st
         DeviceSettings& s = device.settings;
         s.family = planned.family;
 
-        // Locally administered unicast MACs, so they cannot be mistaken for real hardware.
-        do {
-            const std::uint64_t bits = random.next();
-            s.mac = {0x02,
-                     static_cast<std::uint8_t>(bits),
-                     static_cast<std::uint8_t>(bits >> 8),
-                     static_cast<std::uint8_t>(bits >> 16),
-                     static_cast<std::uint8_t>(bits >> 24),
-                     static_cast<std::uint8_t>(bits >> 32)};
-        } while (!usedMacs.insert(s.mac).second);
-
-        std::uint32_t address = 0;
-        do {
-            address = base + kReservedHosts +
-                      static_cast<std::uint32_t>(random.below(size - kReservedHosts - 1));
-        } while (!usableHost(address) || !usedAddresses.insert(address).second);
-        s.ip = fromNumber(address);
+        s.mac = draw.drawMac(random);
+        s.ip = draw.drawAddress(random);
         s.mask = subnet.mask();
         s.gateway = gateway;
 

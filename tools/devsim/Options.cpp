@@ -8,6 +8,22 @@
 
 namespace devsim {
 
+// "10.77.0.3" or "10.77.0.3:8081": a dotted IPv4 address and an optional port.
+bool parseHostPort(const std::string& text, common::Ipv4& address, int& port) {
+    const auto colon = text.find(':');
+    const auto parsed = common::parseDotted(std::string_view(text).substr(0, colon));
+    if (!parsed) return false;
+    address = *parsed;
+    port = 80;
+    if (colon == std::string::npos) return true;
+    const std::string digits = text.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    port = std::stoi(digits);
+    return port >= 1 && port <= 65535;
+}
+
 namespace {
 
 constexpr const char* kDescription =
@@ -22,14 +38,26 @@ constexpr const char* kDescription =
     "ONVIF devices (--onvif N) answer WS-Discovery probes on 239.255.255.250:3702\n"
     "and serve the device management service over SOAP 1.2 at\n"
     "http://IP:PORT/onvif/device_service, each at its own address. devsim adds\n"
-    "those addresses (as /32) only to the interface named with --interface and\n"
-    "removes them on exit; without --interface it adds none. Every device has the\n"
+    "those addresses (as /32) only to the interface named with --interface, each\n"
+    "on a macvlan link of its own there with the camera's MAC (up to 256 cameras;\n"
+    "--onvif-shared-mac puts them on the interface itself), and removes them and\n"
+    "the links on exit; without --interface it adds none. Every device has the\n"
     "user and password of --onvif-credentials (admin / admin without it). By device\n"
     "number n: n % 3 == 0 takes HTTP Digest and WS-Security UsernameToken, 1 Digest\n"
     "only, 2 UsernameToken only; n % 4 == 3 runs a clock hours off; n % 5 == 4\n"
     "allows anonymous reads. --list shows which is which.\n\n"
     "Signals: SIGTERM and SIGINT end it; SIGUSR1 makes every first-family device\n"
     "send a short update.";
+
+const CLI::Validator kHostPort(
+    [](std::string& text) -> std::string {
+        common::Ipv4 address{};
+        int port = 0;
+        return parseHostPort(text, address, port)
+                   ? std::string{}
+                   : "'" + text + "' is not ADDRESS or ADDRESS:PORT (a dotted IPv4 address)";
+    },
+    "ADDRESS[:PORT]");
 
 // A CLI11 validator for dotted IPv4 addresses.
 const CLI::Validator kAddress(
@@ -38,6 +66,28 @@ const CLI::Validator kAddress(
                                          : "'" + text + "' is not a dotted IPv4 address";
     },
     "ADDRESS");
+
+// "50-300" or "120": whole milliseconds, at most a minute.
+bool parseMillisecondRange(const std::string& text, int& min, int& max) {
+    const auto number = [](std::string_view digits, int& out) {
+        if (digits.empty() || digits.size() > 5) return false;
+        int value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        out = value;
+        return value <= 60000;
+    };
+    const auto dash = text.find('-');
+    const std::string_view view(text);
+    if (dash == std::string::npos) {
+        if (!number(view, min)) return false;
+        max = min;
+        return true;
+    }
+    return number(view.substr(0, dash), min) && number(view.substr(dash + 1), max) && min <= max;
+}
 
 }  // namespace
 
@@ -132,7 +182,14 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
         "--log", options.logPath,
         "Append one JSON line per ONVIF write operation received (SetScopes, "
         "SetNetworkProtocols, SetNetworkInterfaces, SetNetworkDefaultGateway, SetDNS, "
-        "SystemReboot) with its values and result");
+        "SystemReboot) with its values and result, as {\"time\",\"device\" (endpoint),\"ip\","
+        "\"mac\",\"op\",...,\"result\"}; --listen adds a line per request it receives");
+    onvifGroup->add_flag(
+        "--log-refused", options.logRefused,
+        "--log also holds every write a camera refused before reading it: for its credentials "
+        "(result ter:NotAuthorized, or unauthenticated when none came), or as an operation "
+        "other than Get... that it does not know (result ter:ActionNotSupported); so that the "
+        "log shows every write any camera received");
     onvifGroup
         ->add_option("--discovery-delay-ms", options.discoveryDelayMs,
                      "An ONVIF device answers a probe at a random moment within this many "
@@ -140,6 +197,14 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
                      "Bye, is silent that long, then comes back with its new settings and says "
                      "Hello)")
         ->check(CLI::Range(0, 60000));
+    std::string answerMs;
+    onvifGroup
+        ->add_option("--onvif-answer-ms", answerMs,
+                     "MIN-MAX (or MS): each SOAP answer goes out after a random time in that "
+                     "range, as an embedded camera's does, and a camera works on one request at "
+                     "a time: a request that comes while it is busy waits for those before it, "
+                     "on any connection. Default 0 (at once)")
+        ->type_name("MIN-MAX");
     onvifGroup
         ->add_option("--onvif-silent", options.onvifFleet.silent,
                      "N ONVIF devices that accept connections and never answer")
@@ -156,6 +221,76 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
         ->add_option("--onvif-unreachable-xaddr", options.onvifFleet.unreachableXAddr,
                      "N ONVIF devices whose XAddrs list an unreachable address (192.0.2.x) first")
         ->check(CLI::Range(0, 10000));
+
+    auto* quirks = app.add_option_group(
+        "ONVIF quirks",
+        "Cameras as they are in the field, which a careful client must leave as they are; each "
+        "switch adds N of them after the others. Those a finder reads in full (cloned-mac, dhcp, "
+        "two-http-ports, extra-scopes) are in --list --json; --details lists them all, with the "
+        "quirk as their fault");
+    const std::pair<const char*, std::pair<int*, const char*>> quirkOptions[] = {
+        {"--onvif-cloned-mac",
+         {&options.onvifFleet.clonedMac,
+          "N ONVIF devices that report the MAC of another (well-behaved) ONVIF device, as a "
+          "cloned MAC or a two-channel encoder does; with their own MAC in the neighbour table, "
+          "both addresses share one link"}},
+        {"--onvif-dhcp",
+         {&options.onvifFleet.dhcp,
+          "N ONVIF devices that take their address and DNS servers from DHCP (FromDHCP in "
+          "GetNetworkInterfaces and GetDNS)"}},
+        {"--onvif-two-http-ports",
+         {&options.onvifFleet.twoHttpPorts,
+          "N ONVIF devices that serve HTTP on port 80 and on 8080 (two Port elements in "
+          "GetNetworkProtocols); a SetNetworkProtocols with one HTTP port drops the other"}},
+        {"--onvif-https-only",
+         {&options.onvifFleet.httpsOnly,
+          "N ONVIF devices whose XAddr is https://IP/onvif/device_service, with HTTP off and "
+          "HTTPS on 443 in GetNetworkProtocols; served over TLS with a self-signed certificate "
+          "made at start"}},
+        {"--onvif-dns-fails",
+         {&options.onvifFleet.dnsFails,
+          "N ONVIF devices whose GetDNS answers with a fault (Receiver, ter:Action)"}},
+        {"--onvif-extra-scopes",
+         {&options.onvifFleet.extraScopes,
+          "N ONVIF devices with a second name scope (name/Zweitname%20K) and two more location "
+          "scopes (location/country/Norge, location/city/Troms%C3%B8)"}},
+        {"--onvif-latin1-name",
+         {&options.onvifFleet.latin1Name,
+          "N ONVIF devices named \"Caméra Entrée K\" at \"Façade Süd\" whose name and "
+          "location scopes percent-encode Latin-1 bytes (Cam%E9ra%20Entr%E9e%20K)"}},
+        {"--onvif-basic-only",
+         {&options.onvifFleet.basicOnly,
+          "N ONVIF devices that take HTTP Basic only (a 401 with a Basic challenge; no Digest, "
+          "no UsernameToken, no anonymous reads)"}},
+        {"--onvif-foreign-xaddr",
+         {&options.onvifFleet.foreignXAddr,
+          "N ONVIF devices whose only XAddr names another host (--onvif-foreign-host) instead of "
+          "their own address"}},
+    };
+    for (const auto& [name, target] : quirkOptions)
+        quirks->add_option(name, *target.first, target.second)->check(CLI::Range(0, 10000));
+    std::vector<std::string> foreignHosts;
+    quirks
+        ->add_option("--onvif-foreign-host", foreignHosts,
+                     "HOST[:PORT] that foreign-XAddr devices name, device K taking host K modulo "
+                     "their number; repeat for several (default 127.0.0.1)")
+        ->check(kHostPort);
+    quirks
+        ->add_option(
+            "--listen", options.listeners,
+            "ADDRESS:PORT where devsim plays a host that must never receive credentials: it "
+            "answers "
+            "every HTTP request with 401 and a Digest and a Basic challenge, and logs each request "
+            "to --log as {\"time\",\"listener\",\"from\",\"method\",\"target\",\"operation\","
+            "\"authorization\",\"username_token\",\"credentials\"}. The address is added to "
+            "--interface unless it is already there (127.0.0.1 always is); repeat for several")
+        ->check(kHostPort);
+    onvifGroup->add_flag(
+        "--onvif-shared-mac", options.sharedMac,
+        "Put every ONVIF device's address on --interface itself, so that all of them share its "
+        "MAC in a client's neighbour table. Without it each device (up to 256) gets a macvlan "
+        "link of its own with its own MAC on --interface, so that a client's neighbour table "
+        "shows the MAC the device reports; above 256 devices they share, as with this switch");
 
     app.add_flag("--list", options.list, "Print the devices and exit, sending nothing");
     app.add_flag("--json", options.json,
@@ -183,6 +318,13 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
         std::string error;
         if (!parseSubnet(subnet, fleet.subnet, error))
             throw CLI::ValidationError("--subnet", error);
+        if (!answerMs.empty() &&
+            !parseMillisecondRange(answerMs, options.answerMinMs, options.answerMaxMs))
+            throw CLI::ValidationError("--onvif-answer-ms",
+                                       "'" + answerMs +
+                                           "' is not MIN-MAX or MS in milliseconds (0 to 60000, "
+                                           "MIN not above MAX)");
+        if (!foreignHosts.empty()) options.onvifFleet.foreignHosts = foreignHosts;
         if (options.json && !options.list)
             throw CLI::ValidationError("--json", "only goes with --list");
         if (options.details && !options.json)
@@ -276,9 +418,7 @@ int printList(const Options& options, std::ostream& out, std::ostream& err) {
         << std::setw(19) << "fault"
         << "name\n";
     for (const onvif::OnvifDevice& d : onvifDevices) {
-        const char* auth = d.acceptsDigest && d.acceptsUsernameToken ? "both"
-                           : d.acceptsDigest                         ? "digest"
-                                                                     : "usernametoken";
+        const char* auth = onvif::authName(d);
         out << common::formatMacColon(d.mac) << ' ' << std::setw(16)
             << common::formatDotted(d.network.ip) << std::setw(6) << d.network.httpPort
             << std::setw(15) << auth << std::setw(10) << (d.anonymousReads ? "yes" : "no")

@@ -25,13 +25,22 @@ struct Options {
     std::string logPath;          ///< JSON line per ONVIF write operation
     std::string credentialsPath;  ///< "user:password" lines for the ONVIF devices
     int discoveryDelayMs = 500;
+    int answerMinMs = 0;  ///< each ONVIF SOAP answer takes a random time in [min, max]
+    int answerMaxMs = 0;
     bool details = false;  ///< --list --json: the simulator's own facts too
+    bool sharedMac = false;
+    bool logRefused = false;  ///< --log also holds refused and unknown writes              ///<
+                              ///< every ONVIF address on --interface itself
+    std::vector<std::string> listeners;  ///< "ADDRESS[:PORT]" hosts that log what reaches them
 };
 
 /// Reads "user:password" lines (blank lines and lines starting with # are
 /// skipped). False with the reason for an unreadable file or a bad line.
 bool readCredentials(const std::string& path, std::vector<std::pair<std::string, std::string>>& out,
                      std::string& error);
+
+/// "10.77.0.3" or "10.77.0.3:8081" (port 80 when none is given).
+bool parseHostPort(const std::string& text, common::Ipv4& address, int& port);
 
 /// Exit codes: 0 success (and --help), 1 run-time failure, 2 bad arguments.
 inline constexpr int kExitOk = 0;

@@ -201,7 +201,21 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"BadSubnet", {"--subnet", "10.77.0.0"}, 2},
         ArgumentsCase{"BadBroadcast", {"--broadcast", "10.77.255"}, 2},
         ArgumentsCase{"JsonWithoutList", {"--json"}, 2},
-        ArgumentsCase{"Unknown", {"--families", "3"}, 2}),
+        ArgumentsCase{"Unknown", {"--families", "3"}, 2},
+        ArgumentsCase{"OnvifFieldKit",
+                      {"--onvif", "3", "--onvif-answer-ms", "50-300", "--onvif-cloned-mac", "1",
+                       "--onvif-foreign-xaddr", "2", "--onvif-foreign-host", "10.77.0.3:8081",
+                       "--onvif-foreign-host", "127.0.0.1", "--listen", "127.0.0.1:80",
+                       "--onvif-shared-mac", "--log-refused"},
+                      -1},
+        ArgumentsCase{"AnswerMsOneValue", {"--onvif-answer-ms", "120"}, -1},
+        ArgumentsCase{"AnswerMsReversed", {"--onvif-answer-ms", "300-50"}, 2},
+        ArgumentsCase{"AnswerMsTooLong", {"--onvif-answer-ms", "0-60001"}, 2},
+        ArgumentsCase{"AnswerMsNegative", {"--onvif-answer-ms", "-5"}, 2},
+        ArgumentsCase{"AnswerMsWords", {"--onvif-answer-ms", "fast"}, 2},
+        ArgumentsCase{"ListenWithoutAddress", {"--listen", ":80"}, 2},
+        ArgumentsCase{"ListenPortZero", {"--listen", "10.77.0.3:0"}, 2},
+        ArgumentsCase{"ForeignHostName", {"--onvif-foreign-host", "camera.local"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

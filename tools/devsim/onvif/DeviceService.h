@@ -46,6 +46,7 @@ struct DeviceState {
 struct ServiceContext {
     common::Ipv4 localAddress{};  ///< the address the request came in on
     int localPort = 80;
+    bool https = false;             ///< the request came over the device's HTTPS port
     ::onvif::SystemTime deviceNow;  ///< the device's own clock
     std::string digestSecret = "devsim";
     /// Whether an address is taken by another device (new addresses must be free).
@@ -55,6 +56,9 @@ struct ServiceContext {
 
 struct WriteRecord {
     nlohmann::ordered_json values;  ///< {"op": "SetDNS", ...}
+    /// Refused before it was read: for its credentials, or an operation the
+    /// device does not know.
+    bool refused = false;
 };
 
 struct ServiceOutcome {
@@ -83,7 +87,7 @@ std::optional<std::chrono::seconds> digestNonceAge(std::string_view nonce, ::onv
                                                    std::string_view secret);
 
 /// The device service URL at an address and port ("http://10.0.0.5/onvif/device_service"
-/// for port 80).
-std::string deviceServiceUrl(const common::Ipv4& address, int port);
+/// for port 80; "https://10.0.0.5/..." for HTTPS on 443).
+std::string deviceServiceUrl(const common::Ipv4& address, int port, bool https = false);
 
 }  // namespace devsim::onvif

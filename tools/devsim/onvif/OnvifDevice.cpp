@@ -4,25 +4,16 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_set>
 
+#include "tools/devsim/IdentityDraw.h"
+
 namespace devsim::onvif {
 
 namespace {
-
-std::uint32_t toNumber(const common::Ipv4& a) {
-    return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) |
-           a[3];
-}
-
-common::Ipv4 fromNumber(std::uint32_t n) {
-    return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-            static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
-}
-
-constexpr std::uint32_t kReservedHosts = 16;
 
 // Names and places in several scripts, some with spaces, so that a finder's
 // percent-decoding and UTF-8 handling are both exercised.
@@ -41,9 +32,53 @@ constexpr std::array<Model, 4> kModels{
     Model{"Lumicam", "LC-Dome3"}, Model{"Orlo Optics", "OX-520"}};
 constexpr std::array<int, 4> kHttpPorts{80, 80, 8080, 8000};
 
-bool usableHost(std::uint32_t address) {
-    const std::uint32_t last = address & 0xFF;
-    return last != 0 && last != 255;
+// What sets a quirky device apart; k counts the devices of its kind. Draws
+// nothing from the random stream, so that the devices after it stay as they were.
+void applyQuirk(OnvifDevice& d, const std::vector<OnvifDevice>& before,
+                const OnvifFleetOptions& options, std::size_t k) {
+    NetworkSettings& n = d.network;
+    switch (d.fault) {
+        case OnvifFault::ClonedMac: {
+            // The well-behaved devices come first: report one of theirs.
+            const std::size_t plain = static_cast<std::size_t>(std::max(options.count, 1));
+            d.mac = before[k % std::min(plain, before.size())].mac;
+            break;
+        }
+        case OnvifFault::Dhcp:
+            n.dhcp = true;
+            break;
+        case OnvifFault::TwoHttpPorts:
+            n.httpPort = 80;
+            n.extraHttpPort = 8080;
+            break;
+        case OnvifFault::HttpsOnly:
+            n.httpEnabled = false;
+            n.httpsEnabled = true;
+            n.httpPort = 80;
+            n.httpsPort = 443;
+            break;
+        case OnvifFault::ExtraScopes:
+            d.extraScopes = {"onvif://www.onvif.org/name/Zweitname%20" + std::to_string(k + 1),
+                             "onvif://www.onvif.org/location/country/Norge",
+                             "onvif://www.onvif.org/location/city/Troms%C3%B8"};
+            break;
+        case OnvifFault::Latin1Name:
+            d.name = "Caméra Entrée " + std::to_string(k + 1);
+            d.location = "Façade Süd";
+            d.latin1Scopes = true;
+            break;
+        case OnvifFault::BasicOnly:
+            d.acceptsDigest = false;
+            d.acceptsUsernameToken = false;
+            d.acceptsBasic = true;
+            d.anonymousReads = false;
+            break;
+        case OnvifFault::ForeignXAddr:
+            d.xaddrHost = options.foreignHosts[k % options.foreignHosts.size()];
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace
@@ -60,6 +95,24 @@ const char* onvifFaultName(OnvifFault fault) {
             return "double-discovery";
         case OnvifFault::UnreachableXAddr:
             return "unreachable-xaddr";
+        case OnvifFault::ClonedMac:
+            return "cloned-mac";
+        case OnvifFault::Dhcp:
+            return "dhcp";
+        case OnvifFault::TwoHttpPorts:
+            return "two-http-ports";
+        case OnvifFault::HttpsOnly:
+            return "https-only";
+        case OnvifFault::DnsFails:
+            return "dns-fails";
+        case OnvifFault::ExtraScopes:
+            return "extra-scopes";
+        case OnvifFault::Latin1Name:
+            return "latin1-name";
+        case OnvifFault::BasicOnly:
+            return "basic-only";
+        case OnvifFault::ForeignXAddr:
+            return "foreign-xaddr";
     }
     return "?";
 }
@@ -121,6 +174,23 @@ std::string percentDecode(std::string_view text) {
     return out;
 }
 
+std::string latin1FromUtf8(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte == 0xC2 || byte == 0xC3) && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            out += static_cast<char>(((byte & 0x03) << 6) | (next & 0x3F));
+            ++i;
+        } else if (byte < 0x80) {
+            out += static_cast<char>(byte);
+        } else {
+            out += '?';
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> defaultScopes(const OnvifDevice& device) {
     std::vector<std::string> scopes{
         "onvif://www.onvif.org/type/video_encoder",
@@ -134,8 +204,12 @@ std::vector<std::string> defaultScopes(const OnvifDevice& device) {
                       device.mac[2], device.mac[3], device.mac[4], device.mac[5]);
         scopes.push_back(std::string("onvif://www.onvif.org/MacAddress/") + mac);
     }
-    scopes.push_back("onvif://www.onvif.org/name/" + percentEncode(device.name));
-    scopes.push_back("onvif://www.onvif.org/location/" + percentEncode(device.location));
+    const auto encoded = [&](const std::string& text) {
+        return percentEncode(device.latin1Scopes ? latin1FromUtf8(text) : text);
+    };
+    scopes.push_back("onvif://www.onvif.org/name/" + encoded(device.name));
+    scopes.push_back("onvif://www.onvif.org/location/" + encoded(device.location));
+    scopes.insert(scopes.end(), device.extraScopes.begin(), device.extraScopes.end());
     return scopes;
 }
 
@@ -147,28 +221,41 @@ bool makeOnvifFleet(const OnvifFleetOptions& options, std::uint64_t seed, const 
         {OnvifFault::Silent, options.silent},
         {OnvifFault::Malformed, options.malformed},
         {OnvifFault::DoubleDiscovery, options.doubleDiscovery},
-        {OnvifFault::UnreachableXAddr, options.unreachableXAddr}};
+        {OnvifFault::UnreachableXAddr, options.unreachableXAddr},
+        {OnvifFault::ClonedMac, options.clonedMac},
+        {OnvifFault::Dhcp, options.dhcp},
+        {OnvifFault::TwoHttpPorts, options.twoHttpPorts},
+        {OnvifFault::HttpsOnly, options.httpsOnly},
+        {OnvifFault::DnsFails, options.dnsFails},
+        {OnvifFault::ExtraScopes, options.extraScopes},
+        {OnvifFault::Latin1Name, options.latin1Name},
+        {OnvifFault::BasicOnly, options.basicOnly},
+        {OnvifFault::ForeignXAddr, options.foreignXAddr}};
     for (const auto& [fault, count] : faulty)
         plan.insert(plan.end(), static_cast<std::size_t>(count), fault);
 
-    std::unordered_set<std::uint32_t> usedAddresses;
-    std::set<common::Mac> usedMacs;
-    for (const SimDevice& d : other) {
-        usedAddresses.insert(toNumber(d.settings.ip));
-        usedMacs.insert(d.settings.mac);
+    if (options.clonedMac > 0 && plan.size() == static_cast<std::size_t>(options.clonedMac)) {
+        error = "--onvif-cloned-mac needs another ONVIF device whose MAC it reports";
+        return false;
     }
+    if (options.foreignXAddr > 0 && options.foreignHosts.empty()) {
+        error = "--onvif-foreign-xaddr needs a host to name";
+        return false;
+    }
+
+    IdentityDraw draw(subnet);
+    for (const SimDevice& d : other) draw.reserve(d.settings.ip, d.settings.mac);
     const std::uint64_t hosts = subnet.usableHosts();
-    if (plan.size() + usedAddresses.size() > hosts) {
+    if (plan.size() + draw.addressesTaken() > hosts) {
         error = "subnet " + common::formatDotted(subnet.network) + "/" +
                 std::to_string(subnet.prefix) + " has room for " + std::to_string(hosts) +
-                " devices, not " + std::to_string(plan.size() + usedAddresses.size());
+                " devices, not " + std::to_string(plan.size() + draw.addressesTaken());
         return false;
     }
 
     // A stream of its own, so that adding ONVIF devices leaves the UDP ones as they were.
     Random random(seed ^ 0x6F6E7669665F6465ULL);
     const std::uint32_t base = toNumber(subnet.network);
-    const std::uint32_t size = static_cast<std::uint32_t>(std::uint64_t{1} << (32 - subnet.prefix));
     const common::Ipv4 gateway = fromNumber(base + 1);
     const common::Ipv4 dnsChoices[] = {
         gateway, fromNumber(base + 2), fromNumber(base + 3), {9, 9, 9, 9}};
@@ -176,24 +263,13 @@ bool makeOnvifFleet(const OnvifFleetOptions& options, std::uint64_t seed, const 
     out.clear();
     out.reserve(plan.size());
     int number = 0;
+    std::map<OnvifFault, std::size_t> countOf;  // devices of each fault so far
     for (const OnvifFault fault : plan) {
         OnvifDevice d;
         d.fault = fault;
         d.endpoint = "urn:uuid:" + formatUuid(random.next(), random.next());
-        do {
-            const std::uint64_t bits = random.next();
-            d.mac = {0x02,
-                     static_cast<std::uint8_t>(bits),
-                     static_cast<std::uint8_t>(bits >> 8),
-                     static_cast<std::uint8_t>(bits >> 16),
-                     static_cast<std::uint8_t>(bits >> 24),
-                     static_cast<std::uint8_t>(bits >> 32)};
-        } while (!usedMacs.insert(d.mac).second);
-        std::uint32_t address = 0;
-        do {
-            address = base + kReservedHosts +
-                      static_cast<std::uint32_t>(random.below(size - kReservedHosts - 1));
-        } while (!usableHost(address) || !usedAddresses.insert(address).second);
+        d.mac = draw.drawMac(random);
+        const common::Ipv4 address = draw.drawAddress(random);
 
         const Model& model = kModels[random.below(kModels.size())];
         d.manufacturer = model.manufacturer;
@@ -213,7 +289,7 @@ bool makeOnvifFleet(const OnvifFleetOptions& options, std::uint64_t seed, const 
         d.macScope = random.below(2) == 0;
 
         NetworkSettings& n = d.network;
-        n.ip = fromNumber(address);
+        n.ip = address;
         n.prefixLength = subnet.prefix;
         n.gateway = gateway;
         n.dns1 = dnsChoices[random.below(4)];
@@ -237,15 +313,36 @@ bool makeOnvifFleet(const OnvifFleetOptions& options, std::uint64_t seed, const 
                             std::chrono::seconds(random.below(3600));
         }
         d.anonymousReads = number % 5 == 4;
+        applyQuirk(d, out, options, countOf[fault]++);
         out.push_back(std::move(d));
         ++number;
     }
     return true;
 }
 
+const char* authName(const OnvifDevice& device) {
+    if (device.acceptsBasic && !device.acceptsDigest && !device.acceptsUsernameToken)
+        return "basic";
+    return device.acceptsDigest && device.acceptsUsernameToken ? "both"
+           : device.acceptsDigest                              ? "digest"
+                                                               : "usernametoken";
+}
+
 bool listedByFinder(const OnvifDevice& device) {
-    return device.fault == OnvifFault::None || device.fault == OnvifFault::DoubleDiscovery ||
-           device.fault == OnvifFault::UnreachableXAddr;
+    switch (device.fault) {
+        case OnvifFault::None:
+        case OnvifFault::DoubleDiscovery:
+        case OnvifFault::UnreachableXAddr:
+        case OnvifFault::ClonedMac:
+        case OnvifFault::Dhcp:
+        case OnvifFault::TwoHttpPorts:
+        case OnvifFault::ExtraScopes:
+            return true;
+        default:
+            // Silent, malformed, or read in part or in a way that is the
+            // finder's to choose: --details lists them.
+            return false;
+    }
 }
 
 std::string fittedToRecord(const std::string& text, std::size_t width) {
@@ -277,12 +374,15 @@ nlohmann::ordered_json seenByFinder(const OnvifDevice& device, bool details) {
     j["model"] = shown(device.model, KOVRA_SHORT_TEXT_WIDTH);
     if (details) {
         j["endpoint"] = device.endpoint;
-        j["auth"] = device.acceptsDigest && device.acceptsUsernameToken ? "both"
-                    : device.acceptsDigest                              ? "digest"
-                                                                        : "usernametoken";
+        j["auth"] = authName(device);
         j["anonymous"] = device.anonymousReads;
         j["clock_offset_s"] = device.clockOffset.count();
         j["fault"] = onvifFaultName(device.fault);
+        if (n.extraHttpPort != 0) j["http_ports"] = {n.httpPort, n.extraHttpPort};
+        if (n.httpsEnabled) j["https_port"] = n.httpsPort;
+        if (n.dhcp) j["dhcp"] = true;
+        if (!device.xaddrHost.empty()) j["xaddr_host"] = device.xaddrHost;
+        if (!device.extraScopes.empty() || device.latin1Scopes) j["scopes"] = defaultScopes(device);
     }
     return j;
 }

@@ -20,6 +20,16 @@ enum class OnvifFault {
     Malformed,         ///< answers with XML that does not parse
     DoubleDiscovery,   ///< sends every ProbeMatches twice
     UnreachableXAddr,  ///< lists an address nobody answers at before its own
+    // Quirks of real cameras that a careful client must keep as they are:
+    ClonedMac,     ///< reports the MAC of another camera (a cloned MAC, a two-channel encoder)
+    Dhcp,          ///< takes its address, and its DNS servers, from DHCP
+    TwoHttpPorts,  ///< serves HTTP on 80 and on 8080
+    HttpsOnly,     ///< serves its service over HTTPS only (XAddr https://, HTTP off)
+    DnsFails,      ///< GetDNS answers with a fault
+    ExtraScopes,   ///< a second name scope and two more location scopes
+    Latin1Name,    ///< its name and location scopes are percent-encoded Latin-1, not UTF-8
+    BasicOnly,     ///< takes HTTP Basic only: no Digest, no UsernameToken
+    ForeignXAddr,  ///< its XAddr names another host, not its own address
 };
 
 const char* onvifFaultName(OnvifFault fault);
@@ -42,6 +52,10 @@ struct NetworkSettings {
     common::Ipv4 dns2{};
     int httpPort = 80;
     int rtspPort = 554;
+    int extraHttpPort = 0;  ///< a second HTTP port; 0: none
+    bool httpEnabled = true;
+    bool httpsEnabled = false;  ///< then served on httpsPort
+    int httpsPort = 443;
     friend bool operator==(const NetworkSettings&, const NetworkSettings&) = default;
 };
 
@@ -59,9 +73,16 @@ struct OnvifDevice {
     std::vector<Account> accounts;  ///< the first is the administrator
     bool acceptsDigest = true;
     bool acceptsUsernameToken = true;
+    bool acceptsBasic = false;
     bool anonymousReads = false;
     std::chrono::seconds clockOffset{0};  ///< the device's clock minus the true time
     OnvifFault fault = OnvifFault::None;
+    /// Configurable scopes beyond the name and location (full scope URIs).
+    std::vector<std::string> extraScopes;
+    /// The name and location scopes encode Latin-1 bytes, as some firmware does.
+    bool latin1Scopes = false;
+    /// The host (and ":port") its XAddr names instead of its own address; empty: its own.
+    std::string xaddrHost;
 };
 
 struct OnvifFleetOptions {
@@ -70,6 +91,18 @@ struct OnvifFleetOptions {
     int malformed = 0;
     int doubleDiscovery = 0;
     int unreachableXAddr = 0;
+    int clonedMac = 0;
+    int dhcp = 0;
+    int twoHttpPorts = 0;
+    int httpsOnly = 0;
+    int dnsFails = 0;
+    int extraScopes = 0;
+    int latin1Name = 0;
+    int basicOnly = 0;
+    int foreignXAddr = 0;
+    /// Hosts ("10.77.0.3" or "10.77.0.3:8081") that foreign-XAddr devices
+    /// name, device k of them taking host k modulo their number.
+    std::vector<std::string> foreignHosts{"127.0.0.1"};
     /// "user:password" lines; device i takes line i modulo their number.
     /// Empty: every device has admin / admin.
     std::vector<std::pair<std::string, std::string>> credentials;
@@ -106,6 +139,12 @@ std::string fittedToRecord(const std::string& text, std::size_t width);
 std::string percentEncode(std::string_view text);
 /// The reverse; malformed escapes are kept as they are.
 std::string percentDecode(std::string_view text);
+
+/// "Entrée" as ISO-8859-1 bytes; characters beyond it become '?'.
+std::string latin1FromUtf8(std::string_view text);
+
+/// "both", "digest", "usernametoken" or "basic".
+const char* authName(const OnvifDevice& device);
 
 /// The scopes a device announces, fixed ones first.
 std::vector<std::string> defaultScopes(const OnvifDevice& device);

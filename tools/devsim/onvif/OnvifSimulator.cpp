@@ -30,16 +30,27 @@ std::uint64_t OnvifSimulator::routeKey(const common::Ipv4& address, int port) {
     return (std::uint64_t{toNumber(address)} << 16) | static_cast<std::uint16_t>(port);
 }
 
+std::vector<int> OnvifSimulator::servedPorts(const NetworkSettings& n) {
+    std::vector<int> ports;
+    if (n.httpEnabled) ports.push_back(n.httpPort);
+    if (n.httpEnabled && n.extraHttpPort != 0) ports.push_back(n.extraHttpPort);
+    if (n.httpsEnabled) ports.push_back(n.httpsPort);
+    return ports;
+}
+
 void OnvifSimulator::route(std::size_t device, bool add) {
     const NetworkSettings& n = m_devices[device].device.network;
     const auto index = static_cast<std::uint32_t>(device);
-    if (add) {
-        m_byAddressAndPort[routeKey(n.ip, n.httpPort)] = index;
-        m_byAddress[toNumber(n.ip)] = index;
-    } else {
-        m_byAddressAndPort.erase(routeKey(n.ip, n.httpPort));
-        m_byAddress.erase(toNumber(n.ip));
+    for (const int port : servedPorts(n)) {
+        if (add)
+            m_byAddressAndPort[routeKey(n.ip, port)] = index;
+        else
+            m_byAddressAndPort.erase(routeKey(n.ip, port));
     }
+    if (add)
+        m_byAddress[toNumber(n.ip)] = index;
+    else
+        m_byAddress.erase(toNumber(n.ip));
 }
 
 void OnvifSimulator::schedule(Event event) {
@@ -60,13 +71,22 @@ std::string OnvifSimulator::newMessageId() {
 
 std::vector<std::string> OnvifSimulator::xaddrs(std::size_t device) const {
     const DeviceState& s = m_devices[device];
+    const NetworkSettings& n = s.device.network;
     std::vector<std::string> out;
+    if (!s.device.xaddrHost.empty()) {
+        // Another host entirely: a client that trusts it sends its requests,
+        // and its credentials, there.
+        out.push_back("http://" + s.device.xaddrHost +
+                      std::string(::onvif::uri::kDeviceServicePath));
+        return out;
+    }
     if (s.device.fault == OnvifFault::UnreachableXAddr) {
         // TEST-NET-1: routed nowhere, so a client that tries it first waits in vain.
         const common::Ipv4 nowhere{192, 0, 2, static_cast<std::uint8_t>(1 + device % 250)};
-        out.push_back(deviceServiceUrl(nowhere, s.device.network.httpPort));
+        out.push_back(deviceServiceUrl(nowhere, n.httpPort));
     }
-    out.push_back(deviceServiceUrl(s.device.network.ip, s.device.network.httpPort));
+    if (n.httpEnabled) out.push_back(deviceServiceUrl(n.ip, n.httpPort));
+    if (n.httpsEnabled) out.push_back(deviceServiceUrl(n.ip, n.httpsPort, true));
     return out;
 }
 
@@ -126,6 +146,8 @@ HttpResult OnvifSimulator::onHttpRequest(const HttpRequest& request, const commo
     ServiceContext context;
     context.localAddress = local;
     context.localPort = localPort;
+    context.https =
+        state.device.network.httpsEnabled && localPort == state.device.network.httpsPort;
     context.deviceNow = wallClock + state.device.clockOffset;
     context.digestSecret = m_options.digestSecret + state.device.endpoint;
     context.rebootSeconds = (m_options.rebootMs + 999) / 1000;
@@ -186,7 +208,11 @@ void OnvifSimulator::collectDue(SteadyTime now, std::vector<OnvifAction>& out) {
                 if (!m_awake[i]) break;
                 out.push_back({OnvifAction::Kind::Send, state.device.network.ip, group,
                                buildBye(identity(i), newMessageId(), nextSequence(i))});
-                out.push_back({OnvifAction::Kind::RemoveAddress, state.device.network.ip, {}, {}});
+                out.push_back({OnvifAction::Kind::RemoveAddress,
+                               state.device.network.ip,
+                               {},
+                               {},
+                               state.device.mac});
                 route(i, false);
                 m_awake[i] = false;
                 break;
@@ -199,7 +225,11 @@ void OnvifSimulator::collectDue(SteadyTime now, std::vector<OnvifAction>& out) {
                 m_messageNumber[i] = 0;
                 route(i, true);
                 m_awake[i] = true;
-                out.push_back({OnvifAction::Kind::AddAddress, state.device.network.ip, {}, {}});
+                out.push_back({OnvifAction::Kind::AddAddress,
+                               state.device.network.ip,
+                               {},
+                               {},
+                               state.device.mac});
                 schedule({jittered(now), 0, EventKind::Hello, event.device, event.epoch, {}, {}});
                 break;
             }
@@ -214,10 +244,17 @@ std::optional<SteadyTime> OnvifSimulator::nextDeadline() const {
 
 std::vector<int> OnvifSimulator::httpPorts() const {
     std::set<int> ports;
-    for (std::size_t i = 0; i < m_devices.size(); ++i) {
-        ports.insert(m_devices[i].device.network.httpPort);
-        ports.insert(m_devices[i].pending.httpPort);
-    }
+    for (std::size_t i = 0; i < m_devices.size(); ++i)
+        for (const NetworkSettings* n : {&m_devices[i].device.network, &m_devices[i].pending})
+            for (const int port : servedPorts(*n)) ports.insert(port);
+    return {ports.begin(), ports.end()};
+}
+
+std::vector<int> OnvifSimulator::httpsPorts() const {
+    std::set<int> ports;
+    for (const DeviceState& d : m_devices)
+        for (const NetworkSettings* n : {&d.device.network, &d.pending})
+            if (n->httpsEnabled) ports.insert(n->httpsPort);
     return {ports.begin(), ports.end()};
 }
 

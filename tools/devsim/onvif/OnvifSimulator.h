@@ -43,6 +43,7 @@ struct OnvifAction {
     common::Ipv4 address{};    ///< Send: the source; otherwise the address to add or remove
     common::net::Endpoint to;  ///< Send only
     std::string bytes;         ///< Send only
+    common::Mac mac{};         ///< Add/RemoveAddress: the MAC of the device that owns the address
 };
 
 struct OnvifStats {
@@ -78,8 +79,12 @@ public:
 
     const std::vector<DeviceState>& devices() const { return m_devices; }
     bool awake(std::size_t device) const { return m_awake[device]; }
-    /// The HTTP ports that awake devices listen on, each once.
+    /// The ports a device's service is served on (HTTP, a second HTTP, HTTPS).
+    static std::vector<int> servedPorts(const NetworkSettings& settings);
+    /// The HTTP and HTTPS ports that devices listen on, each once.
     std::vector<int> httpPorts() const;
+    /// Those of them served over TLS.
+    std::vector<int> httpsPorts() const;
     const OnvifStats& stats() const { return m_stats; }
     /// The XAddrs a device announces.
     std::vector<std::string> xaddrs(std::size_t device) const;

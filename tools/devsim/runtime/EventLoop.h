@@ -8,11 +8,11 @@
 #include "tools/devsim/Options.h"
 #include "tools/devsim/Simulator.h"
 
-namespace devsim {
+namespace devsim::runtime {
 
 /// Binds, prints the ready line on err, runs until SIGTERM/SIGINT (or the
 /// duration) and returns the exit code: 0 after a signal, 1 if the sockets
 /// could not be set up.
 int runEventLoop(Simulator& simulator, const Options& options, std::ostream& err);
 
-}  // namespace devsim
+}  // namespace devsim::runtime

@@ -1,4 +1,4 @@
-#include "tools/devsim/EventLoop.h"
+#include "tools/devsim/runtime/EventLoop.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ostream>
 
-namespace devsim {
+namespace devsim::runtime {
 
 using scanner::protocol::Family;
 
@@ -218,4 +218,4 @@ int runEventLoop(Simulator& simulator, const Options& options, std::ostream& err
     return kExitOk;
 }
 
-}  // namespace devsim
+}  // namespace devsim::runtime
