@@ -22,13 +22,14 @@ int runScan(const ScanArguments& args, CliEnvironment& env) {
     else if (args.csv)
         env.out << formatCsv(entries);
     else
-        env.out << formatTable(entries);
+        env.out << formatTable(entries, env.sockets.localAddresses());
     env.out << std::flush;
     for (const auto& mac : session.families().heardOnBoth())
         env.err << "Note: " << common::formatMacColon(mac)
                 << " answered on both ports (4022 and 4000): two devices share this MAC "
                    "address, and the list shows the one heard last. 'brevik set' needs "
                    "--family 1 or --family 2 for it.\n";
+    env.err << sharedMacNotes(entries);
     if (entries.empty())
         env.err << "No device answered within " << args.wait
                 << " s. Check that the firewall lets UDP ports 4022 and 4000 in, that the "

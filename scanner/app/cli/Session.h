@@ -3,6 +3,7 @@
 // with the engine's messages on standard error so that standard output
 // carries only what the command prints.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -62,6 +63,20 @@ public:
     /// The device of one family with this MAC address (only with keepEntries).
     std::optional<net::DeviceEntry> find(const common::Mac& mac, protocol::Family family) const {
         return m_tables[index(family)].findByMac(mac);
+    }
+    /// Every device of one family with this MAC address, one per interface
+    /// (only with keepEntries).
+    std::vector<net::DeviceEntry> findAll(const common::Mac& mac, protocol::Family family) const {
+        std::vector<net::DeviceEntry> devices;
+        for (auto& entry : m_tables[index(family)].findAllByMac(mac)) {
+            // On one interface one MAC is one device (an address beginning
+            // with 0 gives it an entry per reply).
+            const bool known = std::any_of(devices.begin(), devices.end(), [&](const auto& d) {
+                return d.interfaceIndex == entry.interfaceIndex;
+            });
+            if (!known) devices.push_back(std::move(entry));
+        }
+        return devices;
     }
     void clear() {
         {
