@@ -54,6 +54,7 @@ InterfaceChoice chooseInterfaces(const std::vector<NetworkInterface>& all,
 
 const LocalAddress* findLocalAddress(const std::vector<LocalAddress>& addresses,
                                      const Ipv4& address) {
+    if (address == Ipv4{}) return nullptr;  // no address at all, not the PC's
     for (const auto& candidate : addresses)
         if (candidate.address == address) return &candidate;
     return nullptr;

@@ -33,7 +33,8 @@ struct LocalAddress {
     friend bool operator==(const LocalAddress&, const LocalAddress&) = default;
 };
 
-/// The entry of addresses equal to address, or nullptr.
+/// The entry of addresses equal to address, or nullptr (always for 0.0.0.0,
+/// which is no address).
 const LocalAddress* findLocalAddress(const std::vector<LocalAddress>& addresses,
                                      const Ipv4& address);
 
