@@ -1,6 +1,7 @@
 #include "scanner/app/DeviceToolTip.h"
 
 #include "scanner/app/AddressConflicts.h"
+#include "scanner/app/TextOutput.h"
 
 namespace scanner::app {
 
@@ -13,13 +14,10 @@ std::string deviceToolTip(const net::DeviceEntry& entry, const std::vector<net::
     };
     if (!entry.interfaceName.empty()) addLine("Interface: " + entry.interfaceName);
     if (const auto others = otherDevicesWithAddress(all, entry.ip, entry.mac); !others.empty()) {
-        std::string line =
-            "Address conflict: " + common::formatDotted(entry.ip) + " is also used by ";
-        for (std::size_t i = 0; i < others.size(); ++i) {
-            if (i > 0) line += i + 1 == others.size() ? " and " : ", ";
-            line += common::formatMacColon(others[i]);
-        }
-        addLine(line);
+        std::vector<std::string> macs;
+        for (const auto& mac : others) macs.push_back(common::formatMacColon(mac));
+        addLine("Address conflict: " + common::formatDotted(entry.ip) + " is also used by " +
+                joinWords(macs));
     }
     if (const auto* pc = common::net::findLocalAddress(localAddresses, entry.ip))
         addLine("Address conflict: " + common::formatDotted(entry.ip) +

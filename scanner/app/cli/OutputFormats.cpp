@@ -121,18 +121,16 @@ std::string sharedMacNotes(const std::vector<net::DeviceEntry>& entries) {
     std::string notes;
     for (const auto& [mac, heard] : byMac) {
         if (heard.size() < 2) continue;
-        std::string where, options;
-        for (std::size_t i = 0; i < heard.size(); ++i) {
-            const char* separator = i == 0 ? "" : i + 1 == heard.size() ? " and " : ", ";
-            const char* choice = i == 0 ? "" : i + 1 == heard.size() ? " or " : ", ";
-            where += std::string(separator) + "on " + heard[i]->interfaceName + " (" +
-                     common::formatDotted(heard[i]->ip) + ")";
-            options += std::string(choice) + "--interface " + heard[i]->interfaceName;
+        std::vector<std::string> where, options;
+        for (const net::DeviceEntry* entry : heard) {
+            where.push_back("on " + entry->interfaceName + " (" + common::formatDotted(entry->ip) +
+                            ")");
+            options.push_back("--interface " + entry->interfaceName);
         }
-        notes += "Note: " + common::formatMacColon(mac) + " answered " + where +
+        notes += "Note: " + common::formatMacColon(mac) + " answered " + joinWords(where) +
                  ": devices on different links share this MAC address, and the list shows each "
                  "on its own. 'brevik set' needs " +
-                 options + " for it.\n";
+                 joinWords(options, "or") + " for it.\n";
     }
     return notes;
 }

@@ -35,16 +35,6 @@ std::string describe(const net::DeviceEntry& e) {
     return text + ")";
 }
 
-/// "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& items) {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
-        text += items[i];
-    }
-    return text;
-}
-
 /// Says that more than one device answers with mac, naming each, and which
 /// options tell them apart.
 void refuseAmbiguous(std::ostream& err, const common::Mac& mac,
@@ -62,20 +52,15 @@ void refuseAmbiguous(std::ostream& err, const common::Mac& mac,
                 interfaceOptions.end())
             interfaceOptions.push_back(interface);
     }
-    const auto alternatives = [](const std::vector<std::string>& options) {
-        std::string text;
-        for (std::size_t i = 0; i < options.size(); ++i)
-            text += (i == 0 ? "" : i + 1 == options.size() ? " or " : ", ") + options[i];
-        return text;
-    };
     std::string give;
-    if (familyOptions.size() > 1) give = alternatives(familyOptions);
+    if (familyOptions.size() > 1) give = joinWords(familyOptions, "or");
     if (interfaceOptions.size() > 1)
-        give += (give.empty() ? "" : ", ") + alternatives(interfaceOptions) +
+        give += (give.empty() ? "" : ", ") + joinWords(interfaceOptions, "or") +
                 (give.empty() ? "" : ", or both,");
     err << (devices.size() == 2 ? std::string("Two") : std::to_string(devices.size()))
-        << " devices answer with MAC " << common::formatMacColon(mac) << ": " << listed(described)
-        << ". Give " << give << " to say which one to change; nothing sent.\n";
+        << " devices answer with MAC " << common::formatMacColon(mac) << ": "
+        << joinWords(described) << ". Give " << give
+        << " to say which one to change; nothing sent.\n";
 }
 
 /// The device to change: the only one that answers with this MAC address (of
