@@ -250,7 +250,8 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     setCommand
         ->add_option("--scan-wait", set.scanWait,
                      "Seconds to wait for the device to answer the first probe, 0 to 3600 "
-                     "(default 3)")
+                     "(default 3); on several interfaces every device gets all of it, so that "
+                     "another one with the same MAC is not missed")
         ->check(seconds())
         ->type_name("SECONDS");
     setCommand

@@ -136,6 +136,9 @@ public:
         const bool second = m_scanner.channel.sendSecondFamilyProbe();
         return int{first} + int{second};
     }
+    /// How many interfaces the probes go out on (0 when they take the routing
+    /// table's way).
+    std::size_t probedInterfaceCount() { return m_scanner.sender.sendInterfaces().size(); }
     /// When the last probe went out, on the clock the command line waits on.
     WaitClock::Clock::time_point probeTime() const { return m_probeWaitTime; }
     net::DeviceTable& table() { return m_scanner.table; }

@@ -71,6 +71,11 @@ std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments&
                                            const common::Mac& mac, std::ostream& err,
                                            WaitClock& clock) {
     const auto deadline = clock.after(args.scanWait);
+    // Another device with this MAC may answer on another link, from another
+    // switch: with several links, every device gets the whole scan wait to
+    // answer before one is taken as the only one (--interface narrows the
+    // scan to one link and makes this quick).
+    const double settleSeconds = session.probedInterfaceCount() > 1 ? args.scanWait : 0.3;
     std::optional<WaitClock::Clock::time_point> settleUntil;
     for (;;) {
         std::vector<net::DeviceEntry> devices;
@@ -85,9 +90,9 @@ std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments&
         }
         if (devices.size() == 1) {
             // Give a device that shares the MAC on the other port or on
-            // another link a moment to answer too, so that the wrong one is
+            // another link its time to answer too, so that the wrong one is
             // never changed unasked.
-            if (!settleUntil) settleUntil = std::min(deadline, clock.after(0.3));
+            if (!settleUntil) settleUntil = std::min(deadline, clock.after(settleSeconds));
             if (clock.now() >= *settleUntil) return devices.front();
         }
         if (clock.now() >= deadline) {

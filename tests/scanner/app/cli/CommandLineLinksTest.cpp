@@ -53,12 +53,15 @@ DeviceSettings twin(int link) {
 /// A first-family device on one link (or on every link, as a device on a
 /// segment both cables reach): it hears only the datagrams sent through its
 /// link and answers on it; a command sent without an interface reaches it too.
+/// A late one lets that many turns (the command line's 20 ms polls) pass
+/// before it answers.
 class LinkedDevice {
 public:
-    LinkedDevice(FakeSocketLayer& sockets, DeviceSettings settings, int link)
-        : m_sockets(sockets), m_settings(std::move(settings)), m_link(link) {}
+    LinkedDevice(FakeSocketLayer& sockets, DeviceSettings settings, int link, int lateTurns)
+        : m_sockets(sockets), m_settings(std::move(settings)), m_link(link), m_late(lateTurns) {}
 
     void takeTurn() {
+        if (m_late-- > 0) return;
         const auto sent = m_sockets.sent();
         for (; m_seen < sent.size(); ++m_seen) {
             const auto& datagram = sent[m_seen];
@@ -80,12 +83,16 @@ private:
     FakeSocketLayer& m_sockets;
     DeviceSettings m_settings;
     int m_link;
+    int m_late;
     std::size_t m_seen = 0;
 };
 
 struct Placed {
+    Placed(DeviceSettings device, int onLink, int late = 0)
+        : settings(std::move(device)), link(onLink), lateTurns(late) {}
     DeviceSettings settings;
     int link;
+    int lateTurns;
 };
 
 struct CliRun {
@@ -102,7 +109,8 @@ CliRun runOnTwoLinks(const std::vector<Placed>& devices, std::vector<std::string
     {
         std::vector<std::unique_ptr<LinkedDevice>> running;
         for (const auto& d : devices)
-            running.push_back(std::make_unique<LinkedDevice>(sockets, d.settings, d.link));
+            running.push_back(
+                std::make_unique<LinkedDevice>(sockets, d.settings, d.link, d.lateTurns));
         args.insert(args.begin(), "brevik");
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
@@ -221,66 +229,75 @@ TEST_P(CommandLineLinkSet, ChangesOnlyTheDeviceChosenOnItsOwnLink) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineLinkSet,
-    ::testing::Values(LinkSetCase{"TwinsWithoutInterfaceAreRefusedNamingBoth",
-                                  kTwins,
-                                  {"--name", "changed", "--wait", "1"},
-                                  1,
-                                  {"Two devices answer with MAC 02:bb:00:00:00:01", "10.99.1.50",
-                                   "10.99.2.50", "twin-on-p1", "twin-on-p2",
-                                   "--interface eth0 or --interface eth1", "nothing sent"},
-                                  {"name:"},
-                                  {},
-                                  {}},
-                      LinkSetCase{"InterfaceOnePicksTheTwinOnIt",
-                                  kTwins,
-                                  {"--name", "changed", "--interface", "eth0", "--wait", "3"},
-                                  0,
-                                  {"name: twin-on-p1 -> changed", "on eth0", "Verified"},
-                                  {"twin-on-p2"},
-                                  kP1,
-                                  {10, 99, 1, 50}},
-                      LinkSetCase{"InterfaceTwoPicksTheOtherTwin",
-                                  kTwins,
-                                  {"--name", "changed", "--interface", "eth1", "--wait", "3"},
-                                  0,
-                                  {"name: twin-on-p2 -> changed", "on eth1", "Verified"},
-                                  {"twin-on-p1"},
-                                  kP2,
-                                  {10, 99, 2, 50}},
-                      LinkSetCase{"OneDeviceHeardOnBothLinksNeedsNoInterface",
-                                  {{twin(kP1), kEveryLink}},
-                                  {"--name", "changed", "--wait", "3"},
-                                  0,
-                                  {"name: twin-on-p1 -> changed", "on eth0", "Verified"},
-                                  {},
-                                  kP1,
-                                  {10, 99, 1, 50}},
-                      LinkSetCase{"ThePcsOwnAddressIsRefused",
-                                  kTwins,
-                                  {"--ip", "10.99.2.1", "--interface", "eth1", "--wait", "0"},
-                                  1,
-                                  {"10.99.2.1 is this PC's own address (on eth1)", "--yes"},
-                                  {"ip: 10.99.2.50 ->"},
-                                  {},
-                                  {}},
-                      LinkSetCase{"ThePcsAddressOnTheOtherLinkIsRefusedToo",
-                                  kTwins,
-                                  {"--ip", "10.99.1.1", "--mask", "255.255.0.0", "--gateway",
-                                   "0.0.0.0", "--interface", "eth1", "--wait", "0"},
-                                  1,
-                                  {"10.99.1.1 is this PC's own address (on eth0)"},
-                                  {},
-                                  {},
-                                  {}},
-                      LinkSetCase{
-                          "ThePcsOwnAddressIsSentWithYes",
-                          kTwins,
-                          {"--ip", "10.99.2.1", "--interface", "eth1", "--yes", "--wait", "0"},
-                          0,
-                          {"ip: 10.99.2.50 -> 10.99.2.1"},
-                          {},
-                          kP2,
-                          {10, 99, 2, 1}}),
+    ::testing::Values(
+        LinkSetCase{
+            "TwinsWithoutInterfaceAreRefusedNamingBoth",
+            kTwins,
+            {"--name", "changed", "--wait", "1"},
+            1,
+            {"Two devices answer with MAC 02:bb:00:00:00:01", "10.99.1.50", "10.99.2.50",
+             "twin-on-p1", "twin-on-p2", "--interface eth0 or --interface eth1", "nothing sent"},
+            {"name:"},
+            {},
+            {}},
+        // A second of polls late: well after the first answered, within the scan wait.
+        LinkSetCase{"ATwinThatAnswersLateIsStillWaitedFor",
+                    {{twin(kP1), kP1}, {twin(kP2), kP2, 50}},
+                    {"--name", "changed", "--wait", "1"},
+                    1,
+                    {"Two devices answer with MAC 02:bb:00:00:00:01", "nothing sent"},
+                    {"name:"},
+                    {},
+                    {}},
+        LinkSetCase{"InterfaceOnePicksTheTwinOnIt",
+                    kTwins,
+                    {"--name", "changed", "--interface", "eth0", "--wait", "3"},
+                    0,
+                    {"name: twin-on-p1 -> changed", "on eth0", "Verified"},
+                    {"twin-on-p2"},
+                    kP1,
+                    {10, 99, 1, 50}},
+        LinkSetCase{"InterfaceTwoPicksTheOtherTwin",
+                    kTwins,
+                    {"--name", "changed", "--interface", "eth1", "--wait", "3"},
+                    0,
+                    {"name: twin-on-p2 -> changed", "on eth1", "Verified"},
+                    {"twin-on-p1"},
+                    kP2,
+                    {10, 99, 2, 50}},
+        LinkSetCase{"OneDeviceHeardOnBothLinksNeedsNoInterface",
+                    {{twin(kP1), kEveryLink}},
+                    {"--name", "changed", "--wait", "3"},
+                    0,
+                    {"name: twin-on-p1 -> changed", "on eth0", "Verified"},
+                    {},
+                    kP1,
+                    {10, 99, 1, 50}},
+        LinkSetCase{"ThePcsOwnAddressIsRefused",
+                    kTwins,
+                    {"--ip", "10.99.2.1", "--interface", "eth1", "--wait", "0"},
+                    1,
+                    {"10.99.2.1 is this PC's own address (on eth1)", "--yes"},
+                    {"ip: 10.99.2.50 ->"},
+                    {},
+                    {}},
+        LinkSetCase{"ThePcsAddressOnTheOtherLinkIsRefusedToo",
+                    kTwins,
+                    {"--ip", "10.99.1.1", "--mask", "255.255.0.0", "--gateway", "0.0.0.0",
+                     "--interface", "eth1", "--wait", "0"},
+                    1,
+                    {"10.99.1.1 is this PC's own address (on eth0)"},
+                    {},
+                    {},
+                    {}},
+        LinkSetCase{"ThePcsOwnAddressIsSentWithYes",
+                    kTwins,
+                    {"--ip", "10.99.2.1", "--interface", "eth1", "--yes", "--wait", "0"},
+                    0,
+                    {"ip: 10.99.2.50 -> 10.99.2.1"},
+                    {},
+                    kP2,
+                    {10, 99, 2, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct InterfaceNameCase {
