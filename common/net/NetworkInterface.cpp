@@ -34,7 +34,13 @@ InterfaceChoice chooseInterfaces(const std::vector<NetworkInterface>& all,
                 (!found || (!hasAddress(*found) && hasAddress(candidate))))
                 found = &candidate;
         if (!found) {
-            choice.refused.push_back(name + ": no such network interface");
+            choice.refused.push_back("'" + name + "': no such network interface");
+            choice.badName = true;
+        } else if (found->loopback) {
+            choice.refused.push_back(name +
+                                     ": loopback reaches no device; name the interface the "
+                                     "devices are cabled to");
+            choice.badName = true;
         } else if (!found->up) {
             choice.refused.push_back(name + ": the interface is down");
         } else if (!hasAddress(*found)) {
@@ -44,6 +50,14 @@ InterfaceChoice chooseInterfaces(const std::vector<NetworkInterface>& all,
         }
     }
     return choice;
+}
+
+const LocalAddress* findLocalAddress(const std::vector<LocalAddress>& addresses,
+                                     const Ipv4& address) {
+    if (address == Ipv4{}) return nullptr;  // no address at all, not the PC's
+    for (const auto& candidate : addresses)
+        if (candidate.address == address) return &candidate;
+    return nullptr;
 }
 
 const NetworkInterface* findInterface(const std::vector<NetworkInterface>& all, int index) {

@@ -26,18 +26,35 @@ struct NetworkInterface {
     friend bool operator==(const NetworkInterface&, const NetworkInterface&) = default;
 };
 
+/// One IPv4 address of this machine, and the interface that holds it.
+struct LocalAddress {
+    Ipv4 address{};
+    std::string interfaceName;
+    friend bool operator==(const LocalAddress&, const LocalAddress&) = default;
+};
+
+/// The entry of addresses equal to address, or nullptr (always for 0.0.0.0,
+/// which is no address).
+const LocalAddress* findLocalAddress(const std::vector<LocalAddress>& addresses,
+                                     const Ipv4& address);
+
 /// What a scan may send on.
 struct InterfaceChoice {
     std::vector<NetworkInterface> chosen;
     /// One line per name the user asked for that cannot be used, saying why.
     std::vector<std::string> refused;
+    /// A name that no scan can use on this machine (unknown, or loopback):
+    /// a mistake in the command, unlike an interface that is down.
+    bool badName = false;
 };
 
 /// With no names: every interface that is up, has an IPv4 address, can
 /// broadcast and is not loopback. With names: exactly those interfaces, in the
-/// order named, each of which must exist, be up and have an IPv4 address; a
-/// name given on purpose may be loopback or point-to-point. An interface with
-/// several IPv4 addresses appears once. Duplicated names count once.
+/// order named, each of which must exist, be up, have an IPv4 address and not
+/// be loopback (no device answers there); a point-to-point one named on
+/// purpose is used. An unknown name is quoted in its line, so that an empty
+/// one shows. An interface with several IPv4 addresses appears once.
+/// Duplicated names count once.
 InterfaceChoice chooseInterfaces(const std::vector<NetworkInterface>& all,
                                  const std::vector<std::string>& names);
 

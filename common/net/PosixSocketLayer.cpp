@@ -172,6 +172,24 @@ std::vector<NetworkInterface> PosixSocketLayer::interfaces() {
     return found;
 }
 
+std::vector<LocalAddress> PosixSocketLayer::localAddresses() {
+    std::vector<LocalAddress> found;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return found;
+    for (const ifaddrs* item = list; item; item = item->ifa_next) {
+        if (!item->ifa_name || !item->ifa_addr || item->ifa_addr->sa_family != AF_INET) continue;
+        if ((item->ifa_flags & IFF_LOOPBACK) != 0) continue;
+        sockaddr_in address{};
+        std::memcpy(&address, item->ifa_addr, sizeof address);
+        LocalAddress local;
+        std::memcpy(local.address.data(), &address.sin_addr.s_addr, 4);
+        local.interfaceName = item->ifa_name;
+        found.push_back(std::move(local));
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
 SocketHandle PosixSocketLayer::createWakeEvent() {
     return ::eventfd(0, EFD_CLOEXEC);
 }

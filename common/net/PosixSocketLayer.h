@@ -19,6 +19,7 @@ public:
     int errnoValue() override;
     void sleepMs(int milliseconds) override;
     std::vector<NetworkInterface> interfaces() override;
+    std::vector<LocalAddress> localAddresses() override;
     SocketHandle createWakeEvent() override;
     void wake(SocketHandle event) override;
 };

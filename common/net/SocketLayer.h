@@ -70,6 +70,16 @@ public:
     /// The machine's interfaces with their IPv4 address and state; one entry
     /// per interface, also for one without an IPv4 address (address 0.0.0.0).
     virtual std::vector<NetworkInterface> interfaces() = 0;
+    /// Every IPv4 address of this machine, loopback excepted, with the
+    /// interface that holds it; an interface may hold several. This version
+    /// knows only each interface's first address; a real layer lists them all.
+    virtual std::vector<LocalAddress> localAddresses() {
+        std::vector<LocalAddress> addresses;
+        for (const auto& item : interfaces())
+            if (!item.loopback && item.address != Ipv4{})
+                addresses.push_back({item.address, item.name});
+        return addresses;
+    }
 
     /// A handle that waitReadable() can include in its set, made readable by
     /// wake(); lets another thread end a wait that has no time-out.

@@ -36,6 +36,17 @@ std::vector<std::vector<common::Mac>> findConflicts(const std::vector<net::Devic
     return conflicts;
 }
 
+std::vector<common::Mac> otherDevicesWithAddress(const std::vector<net::DeviceEntry>& entries,
+                                                 const common::Ipv4& ip, const common::Mac& mac) {
+    std::vector<common::Mac> others;
+    if (ip == common::Ipv4{}) return others;
+    for (const auto& entry : entries)
+        if (entry.ip == ip && entry.mac != mac &&
+            std::find(others.begin(), others.end(), entry.mac) == others.end())
+            others.push_back(entry.mac);
+    return others;
+}
+
 std::optional<net::DeviceEntry> otherDeviceWithAddress(const std::vector<net::DeviceEntry>& entries,
                                                        const common::Ipv4& ip,
                                                        const common::Mac& mac) {

@@ -16,6 +16,11 @@ namespace scanner::app {
 /// MAC are one device; 0.0.0.0 (no address yet) conflicts with nothing.
 std::vector<std::vector<common::Mac>> findConflicts(const std::vector<net::DeviceEntry>& entries);
 
+/// The MAC addresses of every device other than mac that answers with ip,
+/// once each, in table order; none for 0.0.0.0.
+std::vector<common::Mac> otherDevicesWithAddress(const std::vector<net::DeviceEntry>& entries,
+                                                 const common::Ipv4& ip, const common::Mac& mac);
+
 /// The first device other than mac that answers with ip, in table order.
 std::optional<net::DeviceEntry> otherDeviceWithAddress(const std::vector<net::DeviceEntry>& entries,
                                                        const common::Ipv4& ip,

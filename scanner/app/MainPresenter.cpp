@@ -227,6 +227,12 @@ void MainPresenter::onModify() {
             if (!m_view.askOkCancel(addressConflictQuestion(values.ip, *owner),
                                     texts.gatewayCaption))
                 return;
+    // The same for one of the PC's own addresses: the device and the PC clash.
+    if (const auto shown = m_table.selected(); shown && values.ip != shown->ip) {
+        const auto pcAddresses = m_table.localAddresses();
+        if (const auto* pc = common::net::findLocalAddress(pcAddresses, values.ip))
+            if (!m_view.askOkCancel(pcAddressQuestion(*pc), texts.gatewayCaption)) return;
+    }
 
     m_channel.clear();
 

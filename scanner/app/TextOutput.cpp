@@ -37,4 +37,21 @@ std::string padColumn(const std::string& utf8, std::size_t width) {
     return utf8 + std::string(used < width ? width - used : 1, ' ');
 }
 
+std::string joinWords(const std::vector<std::string>& words, std::string_view last) {
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) {
+            if (i + 1 == words.size()) {
+                out += ' ';
+                out += last;
+                out += ' ';
+            } else {
+                out += ", ";
+            }
+        }
+        out += words[i];
+    }
+    return out;
+}
+
 }  // namespace scanner::app

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace scanner::app {
 
@@ -22,5 +24,8 @@ std::string displayName(const std::string& latin1);
 std::size_t displayWidth(const std::string& utf8);
 /// text followed by blanks up to width columns, and at least one blank.
 std::string padColumn(const std::string& utf8, std::size_t width);
+
+/// "a", "a and b", "a, b and c"; with last "or": "a, b or c".
+std::string joinWords(const std::vector<std::string>& words, std::string_view last = "and");
 
 }  // namespace scanner::app

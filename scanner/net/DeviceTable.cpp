@@ -120,6 +120,25 @@ void DeviceTable::takeInterface(DeviceEntry& entry, HeardOn heardOn) {
     entry.interfaceName = heardOn.name;
 }
 
+DeviceTable::EntryRef DeviceTable::findSameDevice(const DeviceReply& reply, HeardOn heardOn,
+                                                  bool passOverZeroAddresses) {
+    const auto found = m_byMac.find(reply.mac);
+    if (found == m_byMac.end()) return m_entries.end();
+    EntryRef onThisInterface = m_entries.end();
+    for (const EntryRef& ref : found->second) {
+        if (passOverZeroAddresses && ref->ip[0] == 0) continue;
+        if (heardOn.index == 0) return ref;  // the MAC address alone decides
+        // The address it reports, wherever it is heard: one device on two links.
+        if (ref->ip == reply.ip) return ref;
+        if (onThisInterface == m_entries.end() &&
+            (ref->interfaceIndex == heardOn.index || ref->interfaceIndex == 0))
+            onThisInterface = ref;
+    }
+    // A new address on the entry's own interface: the device moved. Anything
+    // else is a twin on another link.
+    return onThisInterface;
+}
+
 bool DeviceTable::applyFirstStatus(const DeviceReply& reply, HeardOn heardOn) {
     if (m_entries.empty()) {
         DeviceEntry entry;
@@ -135,16 +154,9 @@ bool DeviceTable::applyFirstStatus(const DeviceReply& reply, HeardOn heardOn) {
         return true;
     }
 
-    EntryRef match = m_entries.end();
-    if (auto found = m_byMac.find(reply.mac); found != m_byMac.end()) {
-        // Entries whose address begins with 0 are passed over: such a device
-        // gets a further entry with every status reply.
-        for (const EntryRef& ref : found->second)
-            if (ref->ip[0] != 0) {
-                match = ref;
-                break;
-            }
-    }
+    // Entries whose address begins with 0 are passed over: such a device gets
+    // a further entry with every status reply.
+    EntryRef match = findSameDevice(reply, heardOn, true);
 
     bool changed = false;
     if (match == m_entries.end()) {
@@ -177,9 +189,9 @@ bool DeviceTable::applyFirstStatus(const DeviceReply& reply, HeardOn heardOn) {
 }
 
 bool DeviceTable::applyFirstShortUpdate(const DeviceReply& reply, HeardOn heardOn) {
-    const auto found = m_byMac.find(reply.mac);
-    if (found == m_byMac.end()) return false;
-    DeviceEntry& entry = *found->second.front();
+    const EntryRef match = findSameDevice(reply, heardOn, false);
+    if (match == m_entries.end()) return false;
+    DeviceEntry& entry = *match;
     takeInterface(entry, heardOn);
     removeRow(entry, false);
     entry.sequenceIndex = allocateIndex();
@@ -203,8 +215,7 @@ bool DeviceTable::applySecond(const DeviceReply& reply, HeardOn heardOn) {
 
     int noted = -1;
     bool wasSelected = false;
-    if (auto found = m_byMac.find(reply.mac); found != m_byMac.end()) {
-        const EntryRef old = found->second.front();
+    if (const EntryRef old = findSameDevice(reply, heardOn, false); old != m_entries.end()) {
         removeRow(*old, true);
         noted = old->sequenceIndex;
         wasSelected = old->id == m_selectedId;
@@ -282,6 +293,25 @@ std::optional<DeviceEntry> DeviceTable::findByMac(const common::Mac& mac) const 
     const auto found = m_byMac.find(mac);
     if (found == m_byMac.end()) return std::nullopt;
     return *found->second.front();
+}
+
+std::vector<DeviceEntry> DeviceTable::findAllByMac(const common::Mac& mac) const {
+    std::lock_guard lock(m_mutex);
+    std::vector<DeviceEntry> out;
+    if (const auto found = m_byMac.find(mac); found != m_byMac.end())
+        for (const EntryRef& ref : found->second) out.push_back(*ref);
+    return out;
+}
+
+void DeviceTable::setLocalAddressSource(
+    std::function<std::vector<common::net::LocalAddress>()> source) {
+    m_localAddressSource = std::move(source);
+}
+
+std::vector<common::net::LocalAddress> DeviceTable::localAddresses() const {
+    // Not under the mutex: the source asks the system, and the table's own
+    // state is not involved.
+    return m_localAddressSource ? m_localAddressSource() : std::vector<common::net::LocalAddress>{};
 }
 
 std::vector<DeviceEntry> DeviceTable::entries() const {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/Octets.h"
+#include "common/net/NetworkInterface.h"
 #include "scanner/net/DeviceRows.h"
 #include "scanner/protocol/DeviceReply.h"
 
@@ -79,13 +80,26 @@ public:
     void setReplyObserver(std::function<void(const protocol::DeviceReply&, HeardOn)> observer);
 
     // Receive side.
-    /// Applies one decoded reply; true when the rows changed. A device keeps
-    /// the interface it was first heard on until the table is cleared: a
-    /// device that answers on two interfaces is reachable on both (bridged or
-    /// looped segments), so either serves its modify command, and keeping the
-    /// first means the entry does not flip with every reply, and the command
-    /// takes the way the device answered on first (usually the more direct
-    /// one). A Search learns it afresh.
+    /// Applies one decoded reply; true when the rows changed.
+    ///
+    /// An entry is a device on an interface. One MAC address heard on two
+    /// interfaces is either one device that both reach (a bridged or looped
+    /// segment), which reports the same IP address wherever it is heard, or
+    /// two devices that share the MAC (cloned MACs, two sites with one default
+    /// MAC), which report different addresses. So a reply is the device of an
+    /// entry with its MAC when it reports that entry's address, on whichever
+    /// interface; failing that, when it comes in on the entry's own interface
+    /// (the device took a new address); otherwise it is another device and
+    /// gets an entry of its own. Twins that also report one address cannot be
+    /// told apart and stay one entry.
+    ///
+    /// A device keeps the interface it was first heard on until the table is
+    /// cleared: a device that answers on two interfaces is reachable on both,
+    /// so either serves its modify command, and keeping the first means the
+    /// entry does not flip with every reply, and the command takes the way the
+    /// device answered on first (usually the more direct one). A Search
+    /// learns it afresh. Where the interface is not known, the MAC address
+    /// alone decides, as on a PC with one network.
     bool apply(const protocol::DeviceReply& reply, HeardOn heardOn = {});
 
     /// Set while a known first-family entry's row is being redrawn; Search
@@ -111,6 +125,13 @@ public:
     std::optional<DeviceEntry> findByNumber(int number) const;
     /// The first entry with this MAC address, in table order.
     std::optional<DeviceEntry> findByMac(const common::Mac& mac) const;
+    /// Every entry with this MAC address, in table order.
+    std::vector<DeviceEntry> findAllByMac(const common::Mac& mac) const;
+    /// This PC's own addresses, which a device must not take; empty unless a
+    /// source was set (see setLocalAddressSource).
+    std::vector<common::net::LocalAddress> localAddresses() const;
+    /// Where localAddresses() asks, each time (addresses come and go).
+    void setLocalAddressSource(std::function<std::vector<common::net::LocalAddress>()> source);
     /// A copy of every entry in table order.
     std::vector<DeviceEntry> entries() const;
     std::size_t size() const;
@@ -129,6 +150,10 @@ private:
         std::size_t operator()(const common::Mac& mac) const noexcept;
     };
 
+    /// The entry that a reply stands for (see apply), or end(). Entries
+    /// whose address begins with 0 are passed over when asked.
+    EntryRef findSameDevice(const protocol::DeviceReply& reply, HeardOn heardOn,
+                            bool passOverZeroAddresses);
     bool applyFirstStatus(const protocol::DeviceReply& reply, HeardOn heardOn);
     bool applyFirstShortUpdate(const protocol::DeviceReply& reply, HeardOn heardOn);
     bool applySecond(const protocol::DeviceReply& reply, HeardOn heardOn);
@@ -156,6 +181,7 @@ private:
     Listener m_busyHook;
     Listener m_listener;
     std::function<void(const protocol::DeviceReply&, HeardOn)> m_replyObserver;
+    std::function<std::vector<common::net::LocalAddress>()> m_localAddressSource;
 };
 
 }  // namespace scanner::net

@@ -25,6 +25,7 @@ struct Scanner {
           channel(sender),
           engine(sockets, diagnostics, channel, table, receiveOptions(interfaces)) {
         sender.limitToInterfaces(interfaces);
+        table.setLocalAddressSource([&sockets] { return sockets.localAddresses(); });
     }
     /// The receive thread ends before the table and channel it uses go.
     ~Scanner() { engine.stop(); }

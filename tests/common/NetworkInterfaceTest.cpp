@@ -55,9 +55,18 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"NamedOneOnly", {"eth0"}, {"eth0"}, {}},
         ChoiceCase{"NamedInTheOrderGiven", {"eth0", "wlan0"}, {"eth0", "wlan0"}, {}},
         ChoiceCase{"NamedTwiceCountsOnce", {"eth0", "eth0"}, {"eth0"}, {}},
-        // Named on purpose: used although the default leaves them out.
-        ChoiceCase{"NamedLoopbackAndTunnel", {"lo", "tun0"}, {"lo", "tun0"}, {}},
-        ChoiceCase{"UnknownName", {"eth9", "eth0"}, {"eth0"}, {"eth9: no such network interface"}},
+        // Named on purpose: used although the default leaves it out.
+        ChoiceCase{"NamedTunnel", {"tun0"}, {"tun0"}, {}},
+        // No device answers on loopback, named or not.
+        ChoiceCase{
+            "NamedLoopback",
+            {"lo", "tun0"},
+            {"tun0"},
+            {"lo: loopback reaches no device; name the interface the devices are cabled to"}},
+        // Quoted, so that an empty or blank name shows.
+        ChoiceCase{
+            "UnknownName", {"eth9", "eth0"}, {"eth0"}, {"'eth9': no such network interface"}},
+        ChoiceCase{"EmptyName", {""}, {}, {"'': no such network interface"}},
         ChoiceCase{"DownInterface", {"eth1"}, {}, {"eth1: the interface is down"}},
         ChoiceCase{"NoIpv4Address", {"br0"}, {}, {"br0: the interface has no IPv4 address"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -67,6 +76,12 @@ TEST(InterfaceChoiceAddress, AnInterfaceWithTwoAddressesIsChosenOnceWithItsFirst
     ASSERT_EQ(choice.chosen.size(), 2u);
     EXPECT_EQ(choice.chosen[1].address, (common::Ipv4{10, 77, 0, 1}));
     EXPECT_EQ(choice.chosen[1].index, 3);
+}
+
+TEST(InterfaceChoiceAddress, OnlyNamesNoScanCanUseAreMistakes) {
+    EXPECT_TRUE(chooseInterfaces(kMachine, {"eth9"}).badName);
+    EXPECT_TRUE(chooseInterfaces(kMachine, {"eth0", "lo"}).badName);
+    EXPECT_FALSE(chooseInterfaces(kMachine, {"eth1", "br0"}).badName) << "down, no address";
 }
 
 TEST(InterfaceChoiceAddress, OnlyLoopbackUpLeavesNothingToSendOn) {

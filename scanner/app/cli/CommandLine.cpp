@@ -195,8 +195,10 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     scanCommand->footer(
         "Names are printed as UTF-8; control characters in them appear as \\xNN and a\n"
         "backslash as \\\\. CSV lines end in CR LF.\n\n"
-        "Exit codes: 0 done (also when nothing answered), 1 the ports could not be\n"
-        "opened, 2 bad usage.");
+        "Exit codes: 0 done (also when nothing answered); 1 the ports could not be\n"
+        "opened, a named --interface is down or has no IPv4 address, or no probe could\n"
+        "be sent; 2 bad usage (also an --interface name that does not exist or is\n"
+        "loopback).");
 
     SetArguments set;
     auto* setCommand = app.add_subcommand(
@@ -261,7 +263,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->type_name("1|2");
     setCommand->add_flag("--yes", set.yes,
                          "Send even when the gateway is outside the subnet, or when the new IP "
-                         "address is another device's in the same scan");
+                         "address is another device's in the same scan or this PC's own");
     setCommand
         ->add_option("--wait", set.wait,
                      "Seconds to wait for the device to come back with the new settings, "
@@ -271,7 +273,8 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     setCommand
         ->add_option("--scan-wait", set.scanWait,
                      "Seconds to wait for the device to answer the first probe, 0 to 3600 "
-                     "(default 3)")
+                     "(default 3); on several interfaces every device gets all of it, so that "
+                     "another one with the same MAC is not missed")
         ->check(seconds())
         ->type_name("SECONDS");
     setCommand

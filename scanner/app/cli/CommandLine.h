@@ -78,6 +78,14 @@ void sortForOutput(std::vector<net::DeviceEntry>& entries, ScanOrder order);
 /// Output forms of the device table, in the order given.
 std::string formatJson(const std::vector<net::DeviceEntry>& entries);
 std::string formatCsv(const std::vector<net::DeviceEntry>& entries);
-std::string formatTable(const std::vector<net::DeviceEntry>& entries);
+/// localAddresses: the PC's own, marked like another device's where a
+/// device answers with one. An interface column is added when devices
+/// answered on more than one interface.
+std::string formatTable(const std::vector<net::DeviceEntry>& entries,
+                        const std::vector<common::net::LocalAddress>& localAddresses = {});
+/// One line for each MAC address that answered on more than one interface
+/// with different addresses (two devices, listed once per interface), saying
+/// how to pick one; empty when there is none.
+std::string sharedMacNotes(const std::vector<net::DeviceEntry>& entries);
 
 }  // namespace scanner::app::cli

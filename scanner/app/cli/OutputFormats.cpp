@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -96,21 +98,36 @@ std::string formatCsv(const std::vector<net::DeviceEntry>& entries) {
     return formatDeviceCsv(entries);
 }
 
-std::string formatTable(const std::vector<net::DeviceEntry>& entries) {
+std::string formatTable(const std::vector<net::DeviceEntry>& entries,
+                        const std::vector<common::net::LocalAddress>& localAddresses) {
     // Widths count displayed characters, not bytes, so that accented names
     // keep the columns straight.
     const auto conflicts = findConflicts(entries);
     bool anyConflict = false;
+    bool anyPcAddress = false;
+    // With devices on several links, which one a row is on matters (two
+    // devices may share a MAC across links); on one link it is noise.
+    std::set<std::string> interfaces;
+    std::size_t interfaceWidth = std::string_view("Interface").size() + 1;
+    for (const auto& e : entries)
+        if (!e.interfaceName.empty()) {
+            interfaces.insert(e.interfaceName);
+            interfaceWidth = std::max(interfaceWidth, displayWidth(e.interfaceName) + 1);
+        }
+    const bool interfaceColumn = interfaces.size() > 1;
     std::ostringstream out;
     out << padColumn("F", 3) << padColumn("MAC", 19) << padColumn("IP", 17) << padColumn("Mask", 16)
         << padColumn("Gateway", 16) << padColumn("Name", 20) << padColumn("Port", 6)
-        << padColumn("Mode", 8) << "DNS\n";
+        << padColumn("Mode", 8) << (interfaceColumn ? padColumn("Interface", interfaceWidth) : "")
+        << "DNS\n";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const net::DeviceEntry& e = entries[i];
         const std::string mode = ipModeText(e);
         // A mark after the address, explained below the table.
-        const bool conflict = !conflicts[i].empty();
-        anyConflict = anyConflict || conflict;
+        const bool pcAddress = common::net::findLocalAddress(localAddresses, e.ip) != nullptr;
+        const bool conflict = !conflicts[i].empty() || pcAddress;
+        anyConflict = anyConflict || !conflicts[i].empty();
+        anyPcAddress = anyPcAddress || pcAddress;
         out << padColumn(std::to_string(protocol::familyNumber(e.family)), 3)
             << padColumn(common::formatMacColon(e.mac), 19)
             << padColumn(common::formatDotted(e.ip) + (conflict ? "!" : ""), 17)
@@ -119,13 +136,45 @@ std::string formatTable(const std::vector<net::DeviceEntry>& entries) {
             << padColumn(displayName(e.nameText()), 20)
             << padColumn(e.portPresent ? std::to_string(e.httpPort) : "-", 6)
             << padColumn(mode.empty() ? "-" : mode, 8)
+            << (interfaceColumn
+                    ? padColumn(e.interfaceName.empty() ? "-" : e.interfaceName, interfaceWidth)
+                    : "")
             << (e.dnsPresent ? common::formatDotted(e.dns1) + " " + common::formatDotted(e.dns2)
                              : "-")
             << '\n';
     }
     out << entries.size() << (entries.size() == 1 ? " device\n" : " devices\n");
     if (anyConflict) out << "! another device answers with the same IP address\n";
+    if (anyPcAddress) out << "! this PC's own address: the device and the PC clash\n";
     return out.str();
+}
+
+std::string sharedMacNotes(const std::vector<net::DeviceEntry>& entries) {
+    // The first entry heard on each interface, per MAC address, in table order.
+    std::map<common::Mac, std::vector<const net::DeviceEntry*>> byMac;
+    for (const auto& e : entries) {
+        if (e.interfaceIndex == 0) continue;
+        auto& heard = byMac[e.mac];
+        if (std::none_of(heard.begin(), heard.end(), [&](const net::DeviceEntry* other) {
+                return other->interfaceIndex == e.interfaceIndex;
+            }))
+            heard.push_back(&e);
+    }
+    std::string notes;
+    for (const auto& [mac, heard] : byMac) {
+        if (heard.size() < 2) continue;
+        std::vector<std::string> where, options;
+        for (const net::DeviceEntry* entry : heard) {
+            where.push_back("on " + entry->interfaceName + " (" + common::formatDotted(entry->ip) +
+                            ")");
+            options.push_back("--interface " + entry->interfaceName);
+        }
+        notes += "Note: " + common::formatMacColon(mac) + " answered " + joinWords(where) +
+                 ": devices on different links share this MAC address, and the list shows each "
+                 "on its own. 'brevik set' needs " +
+                 joinWords(options, "or") + " for it.\n";
+    }
+    return notes;
 }
 
 }  // namespace scanner::app::cli

@@ -23,13 +23,14 @@ int runScan(const ScanArguments& args, CliEnvironment& env) {
     else if (args.csv)
         env.out << formatCsv(entries);
     else
-        env.out << formatTable(entries);
+        env.out << formatTable(entries, env.sockets.localAddresses());
     env.out << std::flush;
     for (const auto& mac : session.families().heardOnBoth())
         env.err << "Note: " << common::formatMacColon(mac)
                 << " answered on both ports (4022 and 4000): two devices share this MAC "
                    "address, and the list shows the one heard last. 'brevik set' needs "
                    "--family 1 or --family 2 for it.\n";
+    env.err << sharedMacNotes(entries);
     if (probes == 0)
         env.err << "No probe went out, so no device could answer. Check that the network "
                    "cable is plugged in and that the interface is up with an IPv4 address "

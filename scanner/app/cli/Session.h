@@ -3,6 +3,7 @@
 // with the engine's messages on standard error so that standard output
 // carries only what the command prints.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -72,6 +73,20 @@ public:
     std::optional<net::DeviceEntry> find(const common::Mac& mac, protocol::Family family) const {
         return m_tables[index(family)].findByMac(mac);
     }
+    /// Every device of one family with this MAC address, one per interface
+    /// (only with keepEntries).
+    std::vector<net::DeviceEntry> findAll(const common::Mac& mac, protocol::Family family) const {
+        std::vector<net::DeviceEntry> devices;
+        for (auto& entry : m_tables[index(family)].findAllByMac(mac)) {
+            // On one interface one MAC is one device (an address beginning
+            // with 0 gives it an entry per reply).
+            const bool known = std::any_of(devices.begin(), devices.end(), [&](const auto& d) {
+                return d.interfaceIndex == entry.interfaceIndex;
+            });
+            if (!known) devices.push_back(std::move(entry));
+        }
+        return devices;
+    }
     void clear() {
         {
             std::lock_guard lock(m_mutex);
@@ -130,6 +145,9 @@ public:
         const bool second = m_scanner.channel.sendSecondFamilyProbe();
         return int{first} + int{second};
     }
+    /// How many interfaces the probes go out on (0 when they take the routing
+    /// table's way).
+    std::size_t probedInterfaceCount() { return m_scanner.sender.sendInterfaces().size(); }
     /// When the last probe went out, on the clock the command line waits on.
     WaitClock::Clock::time_point probeTime() const { return m_probeWaitTime; }
     net::DeviceTable& table() { return m_scanner.table; }

@@ -29,34 +29,71 @@ std::string familyWords(protocol::Family family) {
 }
 
 std::string describe(const net::DeviceEntry& e) {
-    return common::formatDotted(e.ip) + " \"" + displayName(e.nameText()) + "\" (" +
-           familyWords(e.family) + ")";
+    std::string text = common::formatDotted(e.ip) + " \"" + displayName(e.nameText()) + "\" (" +
+                       familyWords(e.family);
+    if (!e.interfaceName.empty()) text += ", on " + e.interfaceName;
+    return text + ")";
 }
 
-/// The device to change: the one of the asked family, or the only one that
-/// answers with this MAC address. Prints why when there is none.
+/// Says that more than one device answers with mac, naming each, and which
+/// options tell them apart.
+void refuseAmbiguous(std::ostream& err, const common::Mac& mac,
+                     const std::vector<net::DeviceEntry>& devices) {
+    std::vector<std::string> described, familyOptions, interfaceOptions;
+    for (const auto& device : devices) {
+        described.push_back(describe(device));
+        const std::string family =
+            "--family " + std::to_string(protocol::familyNumber(device.family));
+        if (std::find(familyOptions.begin(), familyOptions.end(), family) == familyOptions.end())
+            familyOptions.push_back(family);
+        const std::string interface = "--interface " + device.interfaceName;
+        if (!device.interfaceName.empty() &&
+            std::find(interfaceOptions.begin(), interfaceOptions.end(), interface) ==
+                interfaceOptions.end())
+            interfaceOptions.push_back(interface);
+    }
+    std::string give;
+    if (familyOptions.size() > 1) give = joinWords(familyOptions, "or");
+    if (interfaceOptions.size() > 1)
+        give += (give.empty() ? "" : ", ") + joinWords(interfaceOptions, "or") +
+                (give.empty() ? "" : ", or both,");
+    err << (devices.size() == 2 ? std::string("Two") : std::to_string(devices.size()))
+        << " devices answer with MAC " << common::formatMacColon(mac) << ": "
+        << joinWords(described) << ". Give " << give
+        << " to say which one to change; nothing sent.\n";
+}
+
+/// The device to change: the only one that answers with this MAC address (of
+/// the asked family, when one was asked). Prints why when there is none, or
+/// when more than one does: devices that share a MAC on the two ports or on
+/// two links.
 std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments& args,
                                            const common::Mac& mac, std::ostream& err,
                                            WaitClock& clock) {
     const auto deadline = clock.after(args.scanWait);
+    // Another device with this MAC may answer on another link, from another
+    // switch: with several links, every device gets the whole scan wait to
+    // answer before one is taken as the only one (--interface narrows the
+    // scan to one link and makes this quick).
+    const double settleSeconds = session.probedInterfaceCount() > 1 ? args.scanWait : 0.3;
     std::optional<WaitClock::Clock::time_point> settleUntil;
     for (;;) {
-        auto first = session.families().find(mac, protocol::Family::First);
-        auto second = session.families().find(mac, protocol::Family::Second);
-        if (args.family) {
-            auto& wanted = *args.family == 1 ? first : second;
-            if (wanted) return wanted;
-        } else if (first && second) {
-            err << "Two devices answer with MAC " << common::formatMacColon(mac) << ": "
-                << describe(*first) << " and " << describe(*second)
-                << ". Give --family 1 or --family 2 to say which one to change; nothing "
-                   "sent.\n";
+        std::vector<net::DeviceEntry> devices;
+        for (const auto family : {protocol::Family::First, protocol::Family::Second}) {
+            if (args.family && *args.family != protocol::familyNumber(family)) continue;
+            for (auto& device : session.families().findAll(mac, family))
+                devices.push_back(std::move(device));
+        }
+        if (devices.size() > 1) {
+            refuseAmbiguous(err, mac, devices);
             return std::nullopt;
-        } else if (first || second) {
-            // Give a device that shares the MAC on the other port a moment to
-            // answer too, so that the wrong one is never changed unasked.
-            if (!settleUntil) settleUntil = std::min(deadline, clock.after(0.3));
-            if (clock.now() >= *settleUntil) return first ? first : second;
+        }
+        if (devices.size() == 1) {
+            // Give a device that shares the MAC on the other port or on
+            // another link its time to answer too, so that the wrong one is
+            // never changed unasked.
+            if (!settleUntil) settleUntil = std::min(deadline, clock.after(settleSeconds));
+            if (clock.now() >= *settleUntil) return devices.front();
         }
         if (clock.now() >= deadline) {
             err << "No "
@@ -152,6 +189,21 @@ void printSummary(std::ostream& out, const net::DeviceEntry& entry, const Modify
     out << std::flush;
 }
 
+/// The changed device as it answers now: of its family, on its interface
+/// (another device may share the MAC on another link); or, when a segment
+/// both links reach let it be heard on another interface first this time,
+/// the one that answers with the address asked for.
+std::optional<net::DeviceEntry> changedDevice(Session& session, const net::DeviceEntry& entry,
+                                              const ModifyValues& values) {
+    const auto devices = session.families().findAll(entry.mac, entry.family);
+    for (const auto& device : devices)
+        if (entry.interfaceIndex == 0 || device.interfaceIndex == entry.interfaceIndex)
+            return device;
+    for (const auto& device : devices)
+        if (device.ip == values.ip) return device;
+    return std::nullopt;
+}
+
 /// Probes once a second until the device answers with what was asked, or the
 /// wait ends; returns the exit code.
 int verify(Session& session, const net::DeviceEntry& entry, const ModifyValues& values,
@@ -169,8 +221,7 @@ int verify(Session& session, const net::DeviceEntry& entry, const ModifyValues& 
         session.probe();
         const auto roundEnd = std::min(deadline, clock.after(1.0));
         while (clock.now() < roundEnd) {
-            // Only the device of the family that was changed counts.
-            const auto now = session.families().find(entry.mac, entry.family);
+            const auto now = changedDevice(session, entry, values);
             if (now) lastSeen = now;
             if (now && differences(*now, values).empty()) {
                 if (round > 1) env.err << '\n';
@@ -237,6 +288,17 @@ int runSet(const SetArguments& args, CliEnvironment& env) {
                 << common::formatDotted(values.ip) << "/" << common::formatDotted(values.mask)
                 << "; pass --yes to send anyway)\n";
         return kRefused;
+    }
+    if (values.ip != entry.ip && !args.yes) {
+        // The PC itself: the device and the PC would answer for one address.
+        const auto pcAddresses = env.sockets.localAddresses();
+        if (const auto* own = common::net::findLocalAddress(pcAddresses, values.ip)) {
+            env.out << "--ip: " << common::formatDotted(values.ip)
+                    << " is this PC's own address (on " << own->interfaceName
+                    << "); the device and the PC would both be hard to reach.\n"
+                    << "(pass --yes to send anyway)\n";
+            return kRefused;
+        }
     }
     if (values.ip != entry.ip) {
         if (const auto owner =

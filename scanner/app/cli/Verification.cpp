@@ -61,13 +61,4 @@ std::vector<std::string> unverifiable(const net::DeviceEntry& seen, const SentCh
     return out;
 }
 
-std::string joinWords(const std::vector<std::string>& words) {
-    std::string out;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
-        out += words[i];
-    }
-    return out;
-}
-
 }  // namespace scanner::app::cli

@@ -31,7 +31,4 @@ std::vector<std::string> differences(const net::DeviceEntry& seen, const ModifyV
 /// What was changed but the device does not report, as "its DNS servers".
 std::vector<std::string> unverifiable(const net::DeviceEntry& seen, const SentChanges& sent);
 
-/// "a", "a and b", "a, b and c".
-std::string joinWords(const std::vector<std::string>& words);
-
 }  // namespace scanner::app::cli

@@ -55,7 +55,7 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
             common::leadingDecimal(m_rows[static_cast<std::size_t>(index.row())].texts.number);
         const auto entry = m_table.findByNumber(number);
         if (!entry) return {};
-        const std::string tip = deviceToolTip(*entry, m_table.entries());
+        const std::string tip = deviceToolTip(*entry, m_table.entries(), m_table.localAddresses());
         if (tip.empty()) return {};
         return common::qt::fromEightBit(tip);
     }

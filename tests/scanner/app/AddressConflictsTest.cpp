@@ -108,5 +108,26 @@ TEST(DeviceToolTipText, NamesTheInterfaceAndAConflict) {
     EXPECT_EQ(deviceToolTip(other, {other}), "");
 }
 
+TEST(DeviceToolTipText, NamesEveryOtherDeviceWithTheAddressAndThePc) {
+    const DeviceEntry cam = device(1, {10, 0, 0, 1});
+    const std::vector<DeviceEntry> all = {cam, device(2, {10, 0, 0, 1}), device(3, {10, 0, 0, 7}),
+                                          device(4, {10, 0, 0, 1}), device(2, {10, 0, 0, 1})};
+    EXPECT_EQ(deviceToolTip(cam, all),
+              "Address conflict: 10.0.0.1 is also used by 00:1a:2b:3c:4d:02 and 00:1a:2b:3c:4d:04");
+    const std::vector<DeviceEntry> four = {cam, device(2, {10, 0, 0, 1}), device(4, {10, 0, 0, 1}),
+                                           device(5, {10, 0, 0, 1})};
+    EXPECT_EQ(deviceToolTip(cam, four),
+              "Address conflict: 10.0.0.1 is also used by 00:1a:2b:3c:4d:02, 00:1a:2b:3c:4d:04 "
+              "and 00:1a:2b:3c:4d:05");
+    const std::vector<common::net::LocalAddress> pc = {{{10, 0, 0, 9}, "eth0"},
+                                                       {{10, 0, 0, 1}, "eth1"}};
+    EXPECT_EQ(deviceToolTip(cam, {cam}, pc),
+              "Address conflict: 10.0.0.1 is this PC's own address (on eth1)");
+    EXPECT_EQ(
+        deviceToolTip(device(6, {0, 0, 0, 0}), {device(7, {0, 0, 0, 0})}, {{{0, 0, 0, 0}, "eth2"}}),
+        "")
+        << "no address yet: nothing shared";
+}
+
 }  // namespace
 }  // namespace scanner::app

@@ -535,5 +535,54 @@ TEST_F(PresenterFixture, ModifyGoesOutOnTheInterfaceTheDeviceAnsweredOn) {
     EXPECT_EQ(datagrams[0].bytes.size(), 193u);
 }
 
+TEST_F(ModifyConflictTest, ThePcsOwnAddressIsAskedAboutToo) {
+    table.setLocalAddressSource([] {
+        return std::vector<common::net::LocalAddress>{{{192, 168, 1, 2}, "eth0"}};
+    });
+    view.setAddress(Control::IpAddress, {192, 168, 1, 2});
+    view.answers = {false};
+    presenter.onModify();
+    ASSERT_EQ(view.questions.size(), 1u);
+    EXPECT_EQ(view.questions[0].text,
+              "IP 192.168.1.2 is this PC's own address (on eth0). Are you continued?");
+    EXPECT_EQ(view.questions[0].caption, uiTexts().gatewayCaption);
+    EXPECT_TRUE(sent().empty());
+
+    view.answers = {true};
+    presenter.onModify();
+    const auto datagrams = sent();
+    ASSERT_EQ(datagrams.size(), 3u) << "the command, then the probes";
+    EXPECT_EQ(datagrams[0].bytes[11 + 3], 2);
+}
+
+// Two devices that share a MAC, one on each link: each row is its own device,
+// and Modify on a row goes out on that row's link with that device's values.
+TEST_F(PresenterFixture, ModifyActsOnTheClickedTwinOnItsOwnLink) {
+    sockets.setInterfaces({{"eth0", 3, {192, 168, 1, 2}, true, false, true},
+                           {"eth1", 4, {192, 168, 2, 2}, true, false, true}});
+    for (const int link : {3, 4}) {
+        auto twin = firstFamilyCamera();
+        twin.ip = {192, 168, static_cast<std::uint8_t>(link - 2), 50};
+        twin.gateway = {192, 168, static_cast<std::uint8_t>(link - 2), 1};
+        twin.name = link == 3 ? "twin-on-p1" : "twin-on-p2";
+        const auto bytes = protocol::encodeFirstFamilyReply(twin, protocol::ReplyKind::Status, 70);
+        net::deliverDatagram(table, Family::First, bytes, static_cast<int>(bytes.size()),
+                             {link, link == 3 ? "eth0" : "eth1"});
+    }
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"twin-on-p1", "twin-on-p2"}));
+    click(2);
+    EXPECT_EQ(view.address(Control::IpAddress), (Ipv4{192, 168, 2, 50}));
+    EXPECT_EQ(view.text(Control::DeviceName), "twin-on-p2");
+    view.setText(Control::DeviceName, "changed");
+    presenter.onModify();
+    const auto datagrams = sent();
+    ASSERT_FALSE(datagrams.empty());
+    EXPECT_EQ(datagrams[0].interfaceIndex, 4);
+    EXPECT_EQ((Ipv4{datagrams[0].bytes[11], datagrams[0].bytes[12], datagrams[0].bytes[13],
+                    datagrams[0].bytes[14]}),
+              (Ipv4{192, 168, 2, 50}));
+    EXPECT_EQ(datagrams[0].bytes[32], 1) << "the name";
+}
+
 }  // namespace
 }  // namespace scanner::app::testing

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -488,6 +489,139 @@ INSTANTIATE_TEST_SUITE_P(Families, DeviceTableInterface,
                          ::testing::Values(Family::First, Family::Second), [](const auto& info) {
                              return std::string(info.param == Family::First ? "First" : "Second");
                          });
+
+// One MAC address heard on two links is either one device reachable on both
+// (a bridged or looped segment: it reports the same address wherever it is
+// heard) or two devices that share the MAC (cloned MACs, two sites with the
+// same default MAC): they report different addresses. Twins are an entry each,
+// and each entry's address, values and row come from its own link only.
+struct LinkStep {
+    const char* name;  // the device's name and address tell which one answered
+    common::Ipv4 ip;
+    int link;
+};
+struct ExpectedEntry {
+    const char* name;
+    common::Ipv4 ip;
+    int link;
+};
+struct LinkCase {
+    const char* title;
+    std::vector<LinkStep> replies;
+    std::vector<ExpectedEntry> entries;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.title;
+}
+
+constexpr common::Ipv4 kOnP1{10, 99, 1, 50};
+constexpr common::Ipv4 kOnP2{10, 99, 2, 50};
+constexpr common::Ipv4 kMovedOnP1{10, 99, 1, 51};
+
+class DeviceTableLinks : public ::testing::TestWithParam<std::tuple<LinkCase, Family>> {};
+
+TEST_P(DeviceTableLinks, TwinsAreOneEntryEachAndOneDeviceOnTwoLinksStaysOne) {
+    const auto& [c, family] = GetParam();
+    DeviceTable table;
+    const char* linkNames[] = {"", "p1", "p2"};
+    for (const LinkStep& step : c.replies) {
+        DeviceSettings d = family == Family::First ? cam(1) : nvr(1);
+        d.mac = {0x02, 0xbb, 0, 0, 0, 1};
+        d.ip = step.ip;
+        d.name = step.name;
+        const Bytes bytes =
+            family == Family::First
+                ? scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, 70)
+                : scanner::protocol::encodeSecondFamilyReply(d, 62);
+        scanner::net::deliverDatagram(table, family, bytes, static_cast<int>(bytes.size()),
+                                      {step.link, linkNames[step.link]});
+    }
+    const auto entries = table.entries();
+    const auto rows = table.withRows([](DeviceRows& r) { return r.snapshot(); });
+    ASSERT_EQ(entries.size(), c.entries.size());
+    ASSERT_EQ(rows.size(), c.entries.size());
+    for (const ExpectedEntry& expected : c.entries) {
+        SCOPED_TRACE(expected.name);
+        // By name: a second-family reply moves its entry to the end.
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const DeviceEntry& e) {
+            return e.nameText() == expected.name;
+        });
+        ASSERT_NE(entry, entries.end());
+        EXPECT_EQ(entry->ip, expected.ip);
+        EXPECT_EQ(entry->interfaceIndex, expected.link);
+        EXPECT_EQ(entry->interfaceName, linkNames[expected.link]);
+        // Its row shows its own name and address, whoever answered last.
+        const int number = entry->sequenceIndex + 1;
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const RowTexts& r) {
+            return r.number == std::to_string(number);
+        });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->name, expected.name);
+        EXPECT_EQ(row->address, common::formatPadded(expected.ip));
+    }
+    // Selecting a row selects that row's device, with its own link.
+    for (const auto& entry : entries) {
+        ASSERT_TRUE(table.selectByNumber(entry.sequenceIndex + 1));
+        EXPECT_EQ(table.selected()->interfaceIndex, entry.interfaceIndex);
+    }
+    EXPECT_EQ(table.findAllByMac({0x02, 0xbb, 0, 0, 0, 1}).size(), c.entries.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceTableLinks,
+    ::testing::Combine(
+        ::testing::Values(LinkCase{"TwinsOnTwoLinks",
+                                   {{"twin-on-p1", kOnP1, 1},
+                                    {"twin-on-p2", kOnP2, 2},
+                                    {"twin-on-p1", kOnP1, 1},
+                                    {"twin-on-p2", kOnP2, 2}},
+                                   {{"twin-on-p1", kOnP1, 1}, {"twin-on-p2", kOnP2, 2}}},
+                          LinkCase{
+                              "OneDeviceHeardOnBothLinksKeepsTheFirst",
+                              {{"bridged", kOnP1, 2}, {"bridged", kOnP1, 1}, {"bridged", kOnP1, 2}},
+                              {{"bridged", kOnP1, 2}}},
+                          LinkCase{"ANewAddressOnItsOwnLinkIsTheSameDevice",
+                                   {{"cam", kOnP1, 1}, {"cam", kMovedOnP1, 1}},
+                                   {{"cam", kMovedOnP1, 1}}},
+                          LinkCase{"ATwinBesideADeviceHeardOnBothLinks",
+                                   {{"bridged", kOnP1, 1},
+                                    {"twin", kOnP2, 2},
+                                    {"bridged", kOnP1, 2},
+                                    {"twin", kOnP2, 2},
+                                    {"bridged", kOnP1, 1}},
+                                   {{"bridged", kOnP1, 1}, {"twin", kOnP2, 2}}},
+                          LinkCase{"ATwinThatMovesStaysOnItsLink",
+                                   {{"twin-on-p1", kOnP1, 1},
+                                    {"twin-on-p2", kOnP2, 2},
+                                    {"twin-on-p2", {10, 99, 2, 77}, 2}},
+                                   {{"twin-on-p1", kOnP1, 1}, {"twin-on-p2", {10, 99, 2, 77}, 2}}}),
+        ::testing::Values(Family::First, Family::Second)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).title) +
+               (std::get<1>(info.param) == Family::First ? "First" : "Second");
+    });
+
+TEST(DeviceTableLinksShortUpdate, RedrawsTheTwinOnItsOwnLink) {
+    DeviceTable table;
+    const auto hear = [&](const char* name, common::Ipv4 ip, int link, ReplyKind kind) {
+        DeviceSettings d = cam(1);
+        d.ip = ip;
+        d.name = name;
+        const Bytes bytes =
+            scanner::protocol::encodeFirstFamilyReply(d, kind, kind == ReplyKind::Status ? 70 : 50);
+        scanner::net::deliverDatagram(table, Family::First, bytes, static_cast<int>(bytes.size()),
+                                      {link, link == 1 ? "p1" : "p2"});
+    };
+    hear("twin-on-p1", kOnP1, 1, ReplyKind::Status);
+    hear("twin-on-p2", kOnP2, 2, ReplyKind::Status);
+    hear("renamed", kOnP2, 2, ReplyKind::ShortUpdate);
+    const auto entries = table.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].nameText(), "twin-on-p1");
+    EXPECT_EQ(entries[1].nameText(), "renamed");
+    EXPECT_EQ(entries[1].interfaceName, "p2");
+}
 
 TEST(DeviceEntryName, CutToTheWidthAndAtTheFirstZero) {
     DeviceEntry entry;

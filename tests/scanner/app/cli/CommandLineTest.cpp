@@ -452,7 +452,7 @@ TEST(CommandLineInterfaces, UnusableNamedInterfaceIsRefusedBeforeAnythingIsSent)
     auto machine = kTwoCables;
     machine[2].up = false;
     for (const auto& [name, code, says] : std::vector<std::tuple<std::string, int, std::string>>{
-             {"eth7", 2, "eth7: no such network interface"},
+             {"eth7", 2, "'eth7': no such network interface"},
              {"eth1", 1, "eth1: the interface is down"}}) {
         SCOPED_TRACE(name);
         FakeSocketLayer sockets;
