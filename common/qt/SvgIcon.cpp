@@ -1,22 +1,27 @@
 #include "common/qt/SvgIcon.h"
 
-#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
 
 namespace common::qt {
 
-QIcon svgIcon(const QString& path, std::initializer_list<int> sizes) {
+QImage renderSvg(const QString& path, int size) {
     QSvgRenderer renderer(path);
-    if (!renderer.isValid()) return {};
+    if (!renderer.isValid() || size <= 0) return {};
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return image;
+}
+
+QIcon svgIcon(const QString& path, std::initializer_list<int> sizes) {
     QIcon icon;
     for (int size : sizes) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        painter.end();
+        const QImage image = renderSvg(path, size);
+        if (image.isNull()) return {};
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
