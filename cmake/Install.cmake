@@ -68,8 +68,10 @@ add_custom_target(package_docs ALL DEPENDS ${doc_outputs})
 
 # Man pages from each program's own --help (help2man), so they never drift
 # from it; each command's help becomes a section of its program's page.
+# Sanitizer and fuzzing trees are never installed, and their programs are not
+# run at build time.
 find_program(HELP2MAN_PROGRAM help2man)
-if(HELP2MAN_PROGRAM)
+if(HELP2MAN_PROGRAM AND NOT SANITIZE AND NOT BUILD_FUZZ)
   set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
   set(man_outputs)
   function(add_man_page program description)
@@ -87,7 +89,7 @@ if(HELP2MAN_PROGRAM)
   add_man_page(kovra "find and set up ONVIF cameras on the LAN" search setup)
   add_man_page(devsim "simulate IP cameras and recorders for brevik and kovra")
   add_custom_target(man_pages ALL DEPENDS ${man_outputs})
-else()
+elseif(NOT HELP2MAN_PROGRAM)
   message(STATUS "help2man not found: no man pages (apt-get install help2man)")
 endif()
 

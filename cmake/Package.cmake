@@ -7,6 +7,9 @@
 # Dependencies come from dpkg-shlibdeps. Nothing runs as root and no
 # capability is set: the tools need neither.
 set(CPACK_PACKAGE_NAME lan-camera-tools)
+# Each package's description below starts with its own synopsis line; an
+# empty project summary keeps CPack from putting the project's in front.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${MAINTAINER}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -43,37 +46,46 @@ if(NOT BUILD_GUI)
   unset(CPACK_DEBIAN_KOVRA_PACKAGE_DEPENDS)
 endif()
 
+# The ufw profiles live in /etc: conffiles, so a user's edits survive upgrades.
+if(ufw_dir MATCHES "^/")
+  foreach(program brevik kovra)
+    string(TOUPPER ${program} upper)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/${program}/conffiles "${ufw_dir}/${program}\n")
+    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/${program}/conffiles)
+  endforeach()
+endif()
+
 set(CPACK_COMPONENT_BREVIK_DESCRIPTION
 "IP camera and recorder scanner for two broadcast protocols
- brevik finds the IP cameras and video recorders of two device families on
- the local network by their UDP broadcast protocols (ports 4022 and 4000),
- shows each one's network settings and changes them: device name, static
- address or DHCP, subnet mask, gateway, DNS servers and HTTP port.
- .
- It opens a Qt dialog, or runs without one for scripts: 'brevik scan' lists
- the devices as a table, CSV or JSON, and 'brevik set' changes one device
- and checks that it took the new settings.")
+brevik finds the IP cameras and video recorders of two device families on
+the local network by their UDP broadcast protocols (ports 4022 and 4000),
+shows each one's network settings and changes them: device name, static
+address or DHCP, subnet mask, gateway, DNS servers and HTTP port.
+
+It opens a Qt dialog, or runs without one for scripts: 'brevik scan' lists
+the devices as a table, CSV or JSON, and 'brevik set' changes one device
+and checks that it took the new settings.")
 set(CPACK_COMPONENT_KOVRA_DESCRIPTION
 "ONVIF camera finder and setup tool
- kovra finds the ONVIF cameras on the local network (WS-Discovery and the
- ONVIF device service), lists their names, locations, addresses, MAC
- addresses and firmware versions, and sets up one device's name, location,
- HTTP and RTSP ports, IP address, subnet mask, gateway and DNS servers.
- .
- It opens a Qt dialog, or runs without one for scripts ('kovra search',
- 'kovra setup'). Its search library, libKovra.so, is a plug-in behind the C
- interface of the kovra-dev package.")
+kovra finds the ONVIF cameras on the local network (WS-Discovery and the
+ONVIF device service), lists their names, locations, addresses, MAC
+addresses and firmware versions, and sets up one device's name, location,
+HTTP and RTSP ports, IP address, subnet mask, gateway and DNS servers.
+
+It opens a Qt dialog, or runs without one for scripts ('kovra search',
+'kovra setup'). Its search library, libKovra.so, is a plug-in behind the C
+interface of the kovra-dev package.")
 set(CPACK_COMPONENT_DEVSIM_DESCRIPTION
 "simulator of IP cameras and recorders for brevik and kovra
- devsim plays any number of network cameras and recorders of both broadcast
- families that brevik speaks and of ONVIF cameras that kovra finds, with
- modify and setup behaviour, reboots and faulty devices, for demonstrations
- and tests. Run it in a private network namespace: it broadcasts.")
+devsim plays any number of network cameras and recorders of both broadcast
+families that brevik speaks and of ONVIF cameras that kovra finds, with
+modify and setup behaviour, reboots and faulty devices, for demonstrations
+and tests. Run it in a private network namespace: it broadcasts.")
 set(CPACK_COMPONENT_KOVRA-DEV_DESCRIPTION
 "C interface of kovra's search library
- Kovra.h declares the four functions and two completions through which
- kovra drives its search library, and the device record they exchange.
- Write a library that exports them, name it libKovra.so, and kovra uses it
- in place of its own (through LD_LIBRARY_PATH or in its private folder).")
+Kovra.h declares the four functions and two completions through which
+kovra drives its search library, and the device record they exchange.
+Write a library that exports them, name it libKovra.so, and kovra uses it
+in place of its own (through LD_LIBRARY_PATH or in its private folder).")
 
 include(CPack)
