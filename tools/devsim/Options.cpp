@@ -58,6 +58,11 @@ const CLI::Validator kHostPort(
                    : "'" + text + "' is not ADDRESS or ADDRESS:PORT (a dotted IPv4 address)";
     },
     "ADDRESS[:PORT]");
+constexpr const char* kExitCodes =
+    "Exit codes:\n"
+    "  0  done (--list printed, or ended by --duration or a signal)\n"
+    "  1  failed: a port, a socket or an interface address could not be set up\n"
+    "  2  bad usage\n";
 
 // A CLI11 validator for dotted IPv4 addresses.
 const CLI::Validator kAddress(
@@ -95,6 +100,8 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
                  std::ostream& err) {
     CLI::App app(kDescription, "devsim");
     app.option_defaults()->always_capture_default();
+    app.set_version_flag("--version", "devsim " DEVSIM_VERSION);
+    app.footer(kExitCodes);
     auto& fleet = options.fleet;
     auto& sim = options.simulator;
 
@@ -337,6 +344,9 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
         return kExitOk;
     } catch (const CLI::CallForAllHelp&) {
         out << app.help("", CLI::AppFormatMode::All);
+        return kExitOk;
+    } catch (const CLI::CallForVersion&) {
+        out << "devsim " DEVSIM_VERSION "\n";
         return kExitOk;
     } catch (const CLI::ParseError& e) {
         err << "devsim: " << e.what() << "\nRun 'devsim --help' for the switches.\n";

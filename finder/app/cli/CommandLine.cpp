@@ -95,6 +95,12 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         "kovra"};
     app.set_version_flag("--version", "kovra " KOVRA_VERSION);
     app.require_subcommand(1);
+    app.footer(
+        "Exit codes:\n"
+        "  0  done (setup: the device reported success)\n"
+        "  1  refused or failed: the search library could not start, no device has that MAC,\n"
+        "     a value was refused, or the device reported a failure or no result in time\n"
+        "  2  bad usage\n");
 
     SearchArguments search;
     auto* searchCommand =

@@ -2,36 +2,18 @@
 
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 
 #include "common/qt/DialogUnits.h"
 #include "common/qt/Ipv4Edit.h"
+#include "common/qt/SvgIcon.h"
 #include "finder/app/MainTexts.h"
 #include "finder/setup/qt/FinderFonts.h"
 
 namespace finder::app::qt {
 
 QIcon programIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size / 32.0;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x2b, 0x57, 0x9a));
-        painter.drawRoundedRect(QRectF(3 * s, 9 * s, 20 * s, 15 * s), 3 * s, 3 * s);
-        painter.drawPolygon(QPolygonF({QPointF(23 * s, 14 * s), QPointF(30 * s, 10 * s),
-                                       QPointF(30 * s, 23 * s), QPointF(23 * s, 19 * s)}));
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QPointF(13 * s, 16.5 * s), 4.5 * s, 4.5 * s);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return common::qt::svgIcon(QStringLiteral(":/icons/kovra.svg"));
 }
 
 AboutBox::AboutBox(QWidget* parent)

@@ -11,7 +11,8 @@ public:
     explicit AboutBox(QWidget* parent);
 };
 
-/// The program's icon: a small camera, drawn so that no image file is needed.
+/// The program's icon, a small camera, from the same SVG asset the desktop
+/// menu shows (built into the program, so it needs no installed file).
 QIcon programIcon();
 
 }  // namespace finder::app::qt

@@ -69,6 +69,8 @@ int runFinder(int& argc, char** argv, const StartupHooks& hooks) {
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kovra"));
+    // Ties the window to kovra.desktop: Wayland takes its icon and menu entry from it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kovra"));
     // Qt has taken its own options (-platform, ...); anything left is not ours.
     const StartupOptions leftover = parseStartupOptions(arguments(argc, argv));
     if (!leftover.unknown.empty()) {

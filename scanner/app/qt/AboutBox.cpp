@@ -1,43 +1,17 @@
 #include "scanner/app/qt/AboutBox.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 
 #include "common/qt/DialogUnits.h"
 #include "common/qt/EightBitText.h"
+#include "common/qt/SvgIcon.h"
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/qt/Fonts.h"
 
 namespace scanner::app::qt {
 
-namespace {
-
-QPixmap drawIcon(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
-    // A camera body in the help text's teal with a white lens: a device being looked for.
-    painter.setPen(QPen(QColor(0, 90, 88), s / 32));
-    painter.setBrush(QColor(1, 175, 171));
-    painter.drawRoundedRect(QRectF(s * 0.06, s * 0.25, s * 0.88, s * 0.62), s * 0.1, s * 0.1);
-    painter.drawRect(QRectF(s * 0.32, s * 0.14, s * 0.3, s * 0.13));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(s * 0.5, s * 0.56), s * 0.22, s * 0.22);
-    painter.setBrush(QColor(0, 90, 88));
-    painter.drawEllipse(QPointF(s * 0.5, s * 0.56), s * 0.11, s * 0.11);
-    return pixmap;
-}
-
-}  // namespace
-
 QIcon brevikIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48}) icon.addPixmap(drawIcon(size));
-    return icon;
+    return common::qt::svgIcon(QStringLiteral(":/icons/brevik.svg"));
 }
 
 AboutBox::AboutBox(QWidget* owner) : QDialog(owner) {

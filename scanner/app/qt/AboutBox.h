@@ -13,7 +13,8 @@ public:
     explicit AboutBox(QWidget* owner);
 };
 
-/// The program's main icon, drawn rather than loaded so it needs no files.
+/// The program's main icon, from the same SVG asset the desktop menu shows
+/// (built into the program, so it needs no installed file).
 QIcon brevikIcon();
 
 }  // namespace scanner::app::qt

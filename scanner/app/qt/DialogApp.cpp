@@ -20,6 +20,8 @@ namespace scanner::app::qt {
 int runDialog(int& argc, char** argv, const DialogOptions& options) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(common::qt::fromEightBit(uiTexts().appName));
+    // Ties the window to brevik.desktop: Wayland takes its icon and menu entry from it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("brevik"));
     installFontSubstitutes();
 
     common::net::PosixSocketLayer sockets;

@@ -188,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Arguments,
     ::testing::Values(
         ArgumentsCase{"Defaults", {}, -1}, ArgumentsCase{"Help", {"--help"}, 0},
+        ArgumentsCase{"Version", {"--version"}, 0},
         ArgumentsCase{"Everything",
                       {"--family1", "5", "--family2", "7", "--seed", "9", "--subnet", "10.1.0.0/16",
                        "--jitter-ms", "0", "--reply-length", "50", "--reboot-ms", "10",

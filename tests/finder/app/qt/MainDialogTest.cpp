@@ -47,6 +47,9 @@ TEST_F(FinderDialogTest, WindowAsDesigned) {
     EXPECT_EQ(dialog->width(), units.x(445));
     EXPECT_EQ(dialog->height(), units.y(315) + dialog->menuBar()->height());
     EXPECT_TRUE(library.calls.empty());  // nothing before the window is on screen
+    // The icon comes from the SVG asset built into the program, at every size the window uses.
+    EXPECT_EQ(dialog->windowIcon().availableSizes(),
+              (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
 }
 
 TEST_F(FinderDialogTest, FirstPaintSearchesAndListsInModelOrder) {

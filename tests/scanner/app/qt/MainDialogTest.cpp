@@ -49,6 +49,9 @@ TEST_F(DialogTest, OpensWithTextsColumnsAndFocusInPlace) {
     EXPECT_EQ(list().geometry(), units.rect(7, 28, 214, 173));
 
     EXPECT_TRUE(dialog->control(Control::IpAddress)->isAncestorOf(dialog->focusWidget()));
+    // The icon comes from the SVG asset built into the program, at every size the window uses.
+    EXPECT_EQ(dialog->windowIcon().availableSizes(),
+              (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
 }
 
 TEST_F(DialogTest, TabVisitsEveryControlInReadingOrderAndLeavesTheList) {
