@@ -1,0 +1,62 @@
+#include "searchlib/FoundDevice.h"
+
+#include <openssl/crypto.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+
+#include "searchlib/Transport.h"
+
+namespace searchlib {
+
+namespace {
+
+// Descriptors left to the program that loaded the library (its windows,
+// files, the discovery sockets) and to libcurl's own.
+constexpr long kReservedDescriptors = 256;
+constexpr long kFewest = 16;
+constexpr long kMost = 1024;
+
+}  // namespace
+
+long connectionBudget() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return kFewest;
+    // Raising the soft limit up to the hard one needs no privilege.
+    const rlim_t wanted = limit.rlim_max == RLIM_INFINITY
+                              ? static_cast<rlim_t>(kMost + kReservedDescriptors)
+                              : std::min<rlim_t>(limit.rlim_max, kMost + kReservedDescriptors);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        rlimit raised = limit;
+        raised.rlim_cur = wanted;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    const long soft = limit.rlim_cur == RLIM_INFINITY
+                          ? kMost + kReservedDescriptors
+                          : static_cast<long>(std::min<rlim_t>(limit.rlim_cur, 1L << 30));
+    return std::clamp(soft - kReservedDescriptors, kFewest, kMost);
+}
+
+void wipe(std::string& secret) {
+    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+}
+
+Credentials& Credentials::operator=(const Credentials& other) {
+    if (this == &other) return *this;
+    clear();
+    user = other.user;
+    password = other.password;
+    return *this;
+}
+
+Credentials::~Credentials() {
+    clear();
+}
+
+void Credentials::clear() {
+    wipe(user);
+    wipe(password);
+}
+
+}  // namespace searchlib
