@@ -1,9 +1,11 @@
 #include "searchlib/FoundDevice.h"
 
 #include <openssl/crypto.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "searchlib/Transport.h"
 
@@ -42,11 +44,49 @@ void wipe(std::string& secret) {
     secret.clear();
 }
 
+namespace {
+
+std::mutex g_dumpMutex;
+int g_dumpGuards = 0;
+int g_dumpableBefore = 1;
+
+}  // namespace
+
+DumpGuard::DumpGuard() {
+    std::lock_guard lock(g_dumpMutex);
+    if (g_dumpGuards++ == 0) {
+        g_dumpableBefore = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    }
+}
+
+DumpGuard::~DumpGuard() {
+    std::lock_guard lock(g_dumpMutex);
+    if (--g_dumpGuards == 0 && g_dumpableBefore > 0) {
+        prctl(PR_SET_DUMPABLE, g_dumpableBefore, 0, 0, 0);
+    }
+}
+
+bool DumpGuard::active() {
+    std::lock_guard lock(g_dumpMutex);
+    return g_dumpGuards > 0;
+}
+
+Credentials::Credentials(std::string u, std::string p)
+    : user(std::move(u)), password(std::move(p)) {
+    if (!password.empty()) m_guard.emplace();
+}
+
+Credentials::Credentials(const Credentials& other) : user(other.user), password(other.password) {
+    if (!password.empty()) m_guard.emplace();
+}
+
 Credentials& Credentials::operator=(const Credentials& other) {
     if (this == &other) return *this;
     clear();
     user = other.user;
     password = other.password;
+    if (!password.empty()) m_guard.emplace();
     return *this;
 }
 
@@ -57,6 +97,7 @@ Credentials::~Credentials() {
 void Credentials::clear() {
     wipe(user);
     wipe(password);
+    m_guard.reset();
 }
 
 }  // namespace searchlib

@@ -75,18 +75,34 @@ struct LibraryOptions {
 /// the soft limit toward the hard one first. Between 16 and 1024.
 long connectionBudget();
 
+/// Keeps the process from dumping core while it lives: a crash must not
+/// write a password into a core file. The first guard marks the process not
+/// dumpable (PR_SET_DUMPABLE 0); the last one gone restores what it was.
+class DumpGuard {
+public:
+    DumpGuard();
+    ~DumpGuard();
+    DumpGuard(const DumpGuard&) : DumpGuard() {}
+    DumpGuard& operator=(const DumpGuard&) { return *this; }
+    /// Whether any guard is alive now (tests).
+    static bool active();
+};
+
 /// A login. Its bytes are wiped when it is cleared or destroyed; it never
-/// prints.
+/// prints; while one holds a password the process is not dumpable.
 struct Credentials {
     std::string user;
     std::string password;
     Credentials() = default;
-    Credentials(std::string u, std::string p) : user(std::move(u)), password(std::move(p)) {}
-    Credentials(const Credentials&) = default;
+    Credentials(std::string u, std::string p);
+    Credentials(const Credentials& other);
     Credentials& operator=(const Credentials&);
     ~Credentials();
     void clear();
     bool empty() const { return user.empty(); }
+
+private:
+    std::optional<DumpGuard> m_guard;
 };
 
 /// How one device wants to be asked, learnt by its calls and kept for the next.

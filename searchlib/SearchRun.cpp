@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/Ipv4Math.h"
+
 namespace searchlib {
 
 namespace {
@@ -299,6 +301,8 @@ const Credentials& SearchRun::loginFor(const Device& device) const {
     // A login goes only to the address the device's own answer came from,
     // never to another host an XAddr may name.
     if (!found.service || found.service->host != found.answeredFrom) return kNone;
+    // Nor to a local service that answered a probe.
+    if (common::isLoopback(found.answeredFrom)) return kNone;
     if (m_stored) {
         if (const Credentials* stored = m_stored(found.endpoint, found.answeredFrom))
             return *stored;

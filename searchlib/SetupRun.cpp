@@ -1,6 +1,9 @@
 #include "searchlib/SetupRun.h"
 
+#include <cstring>
+
 #include "DeviceRecordCodec.h"
+#include "common/Ipv4Math.h"
 
 namespace searchlib {
 
@@ -13,7 +16,44 @@ std::string_view recordText(const char* field, std::size_t width) {
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(field), width));
 }
 
+bool sameBytes(const char* a, const char* b, std::size_t width) {
+    return std::memcmp(a, b, width) == 0;
+}
+
 }  // namespace
+
+DeviceChoice chooseDevice(std::vector<FoundDevice>& known, const DeviceRecord& asked) {
+    std::vector<FoundDevice*> fits;
+    for (FoundDevice& device : known) {
+        if (!device.record) continue;
+        const DeviceRecord& shown = *device.record;
+        if (std::memcmp(shown.mac, asked.mac, sizeof asked.mac) == 0 &&
+            sameBytes(shown.model, asked.model, sizeof asked.model) &&
+            sameBytes(shown.firmwareVersion, asked.firmwareVersion, sizeof asked.firmwareVersion)) {
+            fits.push_back(&device);
+        }
+    }
+    if (fits.empty()) return {nullptr, "no device of the last search fits the record"};
+    if (fits.size() > 1) {
+        // Several look alike (one MAC on two devices, or no MAC of their own):
+        // the address the user left unchanged tells them apart, or nothing does.
+        std::vector<FoundDevice*> atAddress;
+        for (FoundDevice* device : fits) {
+            if (std::memcmp(device->record->ip, asked.ip, sizeof asked.ip) == 0) {
+                atAddress.push_back(device);
+            }
+        }
+        if (atAddress.size() != 1) {
+            std::string names;
+            for (const FoundDevice* device : fits) {
+                names += (names.empty() ? "" : ", ") + common::formatDotted(device->answeredFrom);
+            }
+            return {nullptr, "more than one device fits the record (" + names + ")"};
+        }
+        return {atAddress.front(), {}};
+    }
+    return {fits.front(), {}};
+}
 
 SetupRun::SetupRun(const CallContext& context, std::vector<FoundDevice>& known)
     : m_context(context), m_known(known) {}
@@ -33,6 +73,7 @@ std::pair<CallOutcome, HttpResponse> SetupRun::callAndWait(const std::string& ur
     // Setup waits as long as its duration allows: cameras may take seconds
     // to apply network settings before they answer.
     request.deadline = m_deadline;
+    // The chosen device, at its own address: Basic only if it offers nothing else.
     request.allowBasic = true;
     const auto call = SoapCall::start(m_context, device.auth, std::move(request),
                                       [&](CallOutcome outcome, const HttpResponse& response) {
@@ -50,55 +91,45 @@ std::pair<CallOutcome, HttpResponse> SetupRun::callAndWait(const std::string& ur
     return result;
 }
 
+unsigned SetupRun::refuse(const std::string& why) {
+    m_context.trace.line("setup refused: " + why);
+    return kResultFailed;
+}
+
 SetupOutcome SetupRun::run(const DeviceRecord& record, milliseconds duration) {
     m_deadline = m_context.clock.now() + duration;
     SetupOutcome outcome;
-    const kovra::RecordFields fields = kovra::fromC(record);
-    if (fields.mac == common::Mac{}) {
-        m_context.trace.line("setup refused: the record has no MAC");
+    DeviceChoice choice = chooseDevice(m_known, record);
+    if (!choice.device) {
+        outcome.code = refuse(choice.refusal);
         return outcome;
     }
-    // By MAC; should two share one (a neighbour-table MAC), the one at the record's address.
-    FoundDevice* device = nullptr;
-    for (FoundDevice& item : m_known) {
-        if (item.mac != fields.mac || item.xaddrs.empty()) continue;
-        const ServiceUrl& at = item.service ? *item.service : item.xaddrs.front();
-        if (!device || at.host == fields.ip) device = &item;
-        if (at.host == fields.ip) break;
-    }
-    if (!device) {
-        m_context.trace.line("setup refused: no device of the last search fits the record");
-        return outcome;
-    }
-    outcome.device = device;
-    outcome.code = runOn(*device, record, outcome);
+    outcome.device = choice.device;
+    outcome.code = runOn(*choice.device, record, outcome);
     m_context.trace.line("setup ends with " + std::to_string(outcome.code));
     return outcome;
 }
 
 unsigned SetupRun::runOn(FoundDevice& device, const DeviceRecord& record, SetupOutcome& outcome) {
-    const kovra::RecordFields fields = kovra::fromC(record);
-    // A device whose XAddrs never answered during the search is tried at the first one.
-    if (!device.service) device.service = device.xaddrs.front();
-
-    DesiredSettings desired;
-    desired.name = std::string(recordText(record.deviceName, sizeof record.deviceName));
-    desired.location = std::string(recordText(record.deviceLocation, sizeof record.deviceLocation));
-    desired.address = fields.ip;
-    desired.mask = fields.subnetMask;
-    desired.gateway = fields.gateway;
-    desired.dns1 = fields.dns1;
-    desired.dns2 = fields.dns2;
-    desired.httpPort = fields.httpPort;
-    desired.rtspPort = fields.rtspPort;
-    if (const std::string why = refusalReason(desired); !why.empty()) {
-        m_context.trace.line("setup refused: " + why);
-        return kResultFailed;
+    const RecordChanges changes = changedFields(*device.record, record);
+    if (std::string why = refusalBeforeSending(changes, record); !why.empty()) return refuse(why);
+    // The login goes to the address the device's answers came from, and
+    // there only: a local service is no camera to log in to.
+    if (common::isLoopback(device.answeredFrom) || device.answeredFrom == common::Ipv4{}) {
+        return refuse("the device answered from " + common::formatDotted(device.answeredFrom) +
+                      ", where no login is sent");
     }
+    const ServiceUrl* model =
+        device.service ? &*device.service : (device.xaddrs.empty() ? nullptr : &device.xaddrs[0]);
+    if (!model) return refuse("the device has no service address");
+    const auto target = parseServiceUrl(model->withHost(device.answeredFrom));
+    if (!target) return refuse("the device's service address cannot be used");
+    const std::string url = target->text;
+    m_context.trace.line("setup of " + common::formatDotted(device.answeredFrom) + " " +
+                         device.endpoint + " at " + url);
 
     Credentials credentials(std::string(recordText(record.userName, sizeof record.userName)),
                             std::string(recordText(record.password, sizeof record.password)));
-    const std::string url = device.service->text;
 
     // The clock first: a UsernameToken must look fresh by the device's clock.
     const auto clock = callAndWait(url, "GetSystemDateAndTime",
@@ -110,19 +141,28 @@ unsigned SetupRun::runOn(FoundDevice& device, const DeviceRecord& record, SetupO
         device.auth.clockOffset = *time - wall.count();
     }
 
-    // GetScopes with the credentials is also the permission check: nothing has changed yet.
-    const auto scopes =
-        callAndWait(url, "GetScopes", emptyRequest("GetScopes"), credentials, device);
-    if (scopes.first != CallOutcome::Ok) return resultCode(scopes.first);
+    // The live values, with the login: what is written keeps everything else.
     CurrentSettings current;
-    current.address = device.service->host;
-    current.scopes = parseScopes(scopes.second.body).value_or(std::vector<Scope>{});
-
+    current.address = device.answeredFrom;
+    const kovra::RecordFields shown = kovra::fromC(*device.record);
+    current.shownHttpPort = target->port;
+    current.shownDns1 = shown.dns1;
+    current.shownDns2 = shown.dns2;
     const auto read = [&](const char* operation) -> std::optional<std::string> {
         auto answer = callAndWait(url, operation, emptyRequest(operation), credentials, device);
-        if (answer.first != CallOutcome::Ok) return std::nullopt;
+        if (answer.first != CallOutcome::Ok) {
+            // Unread: kept as it is unless the user changed it (then refused).
+            m_context.trace.line(std::string("setup could not read ") + operation);
+            return std::nullopt;
+        }
         return std::move(answer.second.body);
     };
+    const auto scopes =
+        callAndWait(url, "GetScopes", emptyRequest("GetScopes"), credentials, device);
+    if (scopes.first == CallOutcome::NotAuthorized || scopes.first == CallOutcome::NoResponse) {
+        return resultCode(scopes.first);
+    }
+    if (scopes.first == CallOutcome::Ok) current.scopes = parseScopes(scopes.second.body);
     if (const auto body = read("GetNetworkInterfaces"))
         current.interfaces = parseNetworkInterfaces(*body);
     if (const auto body = read("GetNetworkProtocols"))
@@ -132,12 +172,11 @@ unsigned SetupRun::runOn(FoundDevice& device, const DeviceRecord& record, SetupO
         current.gateways = parseDefaultGateway(*body);
     if (m_context.stopping.load()) return kResultFailed;
 
-    const SetupPlan plan = planSetup(desired, current);
-    if (plan.networkInterface && plan.networkInterface->token.empty()) {
-        if (!current.interfaces) return kResultFailed;
-    }
+    const SetupPlan plan = planSetup(changes, current);
+    if (!plan.refusal.empty()) return refuse(plan.refusal);
 
     const auto write = [&](const char* operation, const std::string& body) {
+        outcome.sent.push_back(operation);
         return callAndWait(url, operation, body, credentials, device);
     };
     if (plan.scopes) {
@@ -167,17 +206,18 @@ unsigned SetupRun::runOn(FoundDevice& device, const DeviceRecord& record, SetupO
         outcome.newAddress = plan.networkInterface->address;
         // A device that took its new address at once answers only there now.
         if (parseSetNetworkInterfaces(answer.second.body) == false) {
-            rebootUrl = device.service->withHost(plan.networkInterface->address);
+            rebootUrl = target->withHost(plan.networkInterface->address);
         }
     }
-    if (plan.needsReboot()) {
-        const auto answer = callAndWait(rebootUrl, "SystemReboot", emptyRequest("SystemReboot"),
-                                        credentials, device);
-        if (answer.first != CallOutcome::Ok) return resultCode(answer.first);
-    }
-    // These credentials worked (a write needs them). With nothing written
-    // they were never checked.
-    outcome.loginProved = plan.scopes || plan.needsReboot();
+    // Every setup ends with a restart, also one that changed nothing (that is
+    // what the finder's success message says); the restart's acceptance is
+    // also what proves the login.
+    if (!plan.writes()) m_context.trace.line("setup: nothing changed, restart only");
+    outcome.sent.push_back("SystemReboot");
+    const auto reboot =
+        callAndWait(rebootUrl, "SystemReboot", emptyRequest("SystemReboot"), credentials, device);
+    if (reboot.first != CallOutcome::Ok) return resultCode(reboot.first);
+    outcome.loginProved = true;
     return kResultOk;
 }
 

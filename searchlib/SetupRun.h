@@ -1,11 +1,20 @@
 #pragma once
-// One setup: find the device the record names among those the last search
-// returned, read its live settings with the login, write what differs, and
-// restart it. Runs on the worker thread, waiting on the transport's poll
-// between calls; never longer than its duration.
+// One setup, on the device the user chose or on none:
+// - the device is found among those the last search returned by the fields
+//   the finder never edits (MAC, model, firmware) and, when those fit more
+//   than one, by the address the user left as it was; a MAC of
+//   00-00-00-00-00-00 selects nothing; more than one fit is refused;
+// - the login goes only to the address the device's own answers came from,
+//   never to loopback;
+// - the live settings are read with the login, only the fields whose bytes
+//   the user changed are written, and the device is restarted: the result is
+//   0 only once it accepted SystemReboot.
+// Runs on the worker thread, waiting on the transport's poll between calls;
+// never longer than its duration.
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "searchlib/FoundDevice.h"
@@ -14,14 +23,24 @@
 
 namespace searchlib {
 
+struct DeviceChoice {
+    FoundDevice* device = nullptr;
+    std::string refusal;  ///< why none was chosen
+};
+
+/// The one known device the record can only be, or why there is none.
+DeviceChoice chooseDevice(std::vector<FoundDevice>& known, const DeviceRecord& asked);
+
 struct SetupOutcome {
     unsigned code = kResultFailed;
     /// The device set up, when one was chosen (an element of the known list).
     FoundDevice* device = nullptr;
-    /// The login was accepted by the device.
+    /// The device accepted the login.
     bool loginProved = false;
-    /// Where the device answers after the setup.
+    /// Where the device answers after the setup, when that changed.
     std::optional<common::Ipv4> newAddress;
+    /// The operations sent, in order (for the trace and the tests).
+    std::vector<std::string> sent;
 };
 
 class SetupRun {
@@ -38,6 +57,7 @@ private:
                                                      const Credentials& credentials,
                                                      FoundDevice& device);
     unsigned runOn(FoundDevice& device, const DeviceRecord& record, SetupOutcome& outcome);
+    unsigned refuse(const std::string& why);
 
     CallContext m_context;
     std::vector<FoundDevice>& m_known;

@@ -47,7 +47,7 @@ FakeOnvifDevice::FakeOnvifDevice(FakeDeviceConfig config)
     m_discoverySocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, m_config.address.c_str(), &local.sin_addr);
     ::bind(m_discoverySocket, reinterpret_cast<const sockaddr*>(&local), sizeof local);
     socklen_t length = sizeof local;
     ::getsockname(m_discoverySocket, reinterpret_cast<sockaddr*>(&local), &length);
@@ -83,8 +83,9 @@ void FakeOnvifDevice::discoveryLoop() {
         const std::string messageId = probe.root().child("Header").childText("MessageID");
         ++m_probes;
         if (m_config.probeDelay.count() > 0) std::this_thread::sleep_for(m_config.probeDelay);
-        const std::string xaddrs = "http://169.254.77.77:1/onvif/device_service http://127.0.0.1:" +
-                                   std::to_string(m_httpPort) + "/onvif/device_service";
+        const std::string xaddrs = "http://169.254.77.77:1/onvif/device_service http://" +
+                                   m_config.address + ":" + std::to_string(m_httpPort) +
+                                   "/onvif/device_service";
         const std::string match =
             "<?xml version=\"1.0\"?><s:Envelope "
             "xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "

@@ -31,6 +31,7 @@ public:
     std::uint16_t discoveryPort() const { return m_discoveryPort; }
     std::uint16_t httpPort() const { return m_httpPort; }
     std::vector<RecordedWrite> writes() const;
+    std::vector<std::string> secretsSeen() const { return m_model.secretsSeen(); }
     int requestCount() const { return m_requests.load(); }
     int probeCount() const { return m_probes.load(); }
     /// From now on, takes requests and never answers them.

@@ -62,6 +62,11 @@ HttpResponse answerFor(OnvifDeviceModel& model, const HttpRequest& request) {
     return response;
 }
 
+std::vector<std::string> OnvifDeviceModel::secretsSeen() const {
+    std::lock_guard lock(m_mutex);
+    return m_secrets;
+}
+
 std::vector<RecordedWrite> OnvifDeviceModel::writes() const {
     std::lock_guard lock(m_mutex);
     return m_writes;
@@ -94,6 +99,10 @@ std::string OnvifDeviceModel::handle(const std::string& body, const std::string&
             onvif::digest::Exchange exchange{
                 "POST",       get("uri"), get("username"), kRealm,        m_config.password,
                 get("nonce"), get("qop"), get("nc"),       get("cnonce"), get("algorithm")};
+            {
+                std::lock_guard lock(m_mutex);
+                if (!get("response").empty()) m_secrets.push_back(get("response"));
+            }
             if (get("username") == m_config.user && get("nonce") == kNonce &&
                 onvif::digest::response(exchange) == get("response")) {
                 auth = "digest";
@@ -106,6 +115,10 @@ std::string OnvifDeviceModel::handle(const std::string& body, const std::string&
         badToken = true;
         const auto nonce = onvif::base64Decode(token.childText("Nonce"));
         const std::string created = token.childText("Created");
+        {
+            std::lock_guard lock(m_mutex);
+            m_secrets.push_back(token.childText("Password"));
+        }
         const auto when = onvif::parseDateTime(created);
         const auto deviceNow = std::chrono::system_clock::now() + m_config.clockOffset;
         const bool fresh = when && *when > deviceNow - std::chrono::minutes(5) &&
@@ -158,20 +171,24 @@ std::string OnvifDeviceModel::handle(const std::string& body, const std::string&
             "token=\"eth0\"><tt:Enabled>true"
             "</tt:Enabled><tt:Info><tt:HwAddress>02:00:00:00:00:42</tt:HwAddress></"
             "tt:Info><tt:IPv4>"
-            "<tt:Enabled>true</tt:Enabled><tt:Config><tt:Manual><tt:Address>127.0.0.1</tt:Address>"
-            "<tt:PrefixLength>8</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP></tt:Config>"
+            "<tt:Enabled>true</tt:Enabled><tt:Config><tt:Manual><tt:Address>" +
+            m_config.address + "</tt:Address><tt:PrefixLength>" +
+            std::to_string(m_config.prefixLength) +
+            "</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP></tt:Config>"
             "</tt:IPv4></tds:NetworkInterfaces></tds:GetNetworkInterfacesResponse>");
     }
     if (operation == "GetNetworkDefaultGateway") {
         return envelope(
-            "<tds:GetNetworkDefaultGatewayResponse><tds:NetworkGateway><tt:IPv4Address>"
-            "127.0.0.254</tt:IPv4Address></tds:NetworkGateway>"
+            "<tds:GetNetworkDefaultGatewayResponse><tds:NetworkGateway><tt:IPv4Address>" +
+            m_config.gateway +
+            "</tt:IPv4Address></tds:NetworkGateway>"
             "</tds:GetNetworkDefaultGatewayResponse>");
     }
     if (operation == "GetDNS") {
         return envelope(
             "<tds:GetDNSResponse><tds:DNSInformation><tt:FromDHCP>false</tt:FromDHCP>"
-            "<tt:DNSManual><tt:Type>IPv4</tt:Type><tt:IPv4Address>127.0.0.53"
+            "<tt:DNSManual><tt:Type>IPv4</tt:Type><tt:IPv4Address>" +
+            m_config.dns +
             "</tt:IPv4Address></tt:DNSManual></tds:DNSInformation></tds:GetDNSResponse>");
     }
     if (operation == "GetNetworkProtocols") {
@@ -223,6 +240,10 @@ std::string OnvifDeviceModel::handle(const std::string& body, const std::string&
         return envelope(std::string("<tds:SetNetworkInterfacesResponse><tds:RebootNeeded>") +
                         (m_config.rebootNeeded ? "true" : "false") +
                         "</tds:RebootNeeded></tds:SetNetworkInterfacesResponse>");
+    }
+    if (operation == "SystemReboot" && m_config.refuseReboot) {
+        status = 500;
+        return fault("Busy");
     }
     if (operation == "SystemReboot") {
         return envelope(

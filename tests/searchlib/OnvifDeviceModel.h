@@ -25,10 +25,16 @@ struct FakeDeviceConfig {
     std::chrono::milliseconds probeDelay{0};   ///< before each ProbeMatch
     std::chrono::milliseconds answerDelay{0};  ///< before each HTTP answer
     bool rebootNeeded = false;                 ///< SetNetworkInterfaces' answer
+    bool refuseReboot = false;                 ///< SystemReboot answers a fault
     /// Answers this many requests, then takes the rest and never answers
     /// (a device gone from its address mid-read); negative: no limit.
     int answeredRequests = -1;
     std::uint16_t httpPort = 80;  ///< what GetNetworkProtocols reports for HTTP
+    /// Its network: the thread tests' private link (see in_private_net.sh).
+    std::string address = "10.77.0.1";
+    int prefixLength = 24;
+    std::string gateway = "10.77.0.254";
+    std::string dns = "10.77.0.53";
 };
 
 struct RecordedWrite {
@@ -47,6 +53,9 @@ public:
     std::string handle(const std::string& body, const std::string& authorization,
                        const std::string& host, int& status, std::string& challenge);
     std::vector<RecordedWrite> writes() const;
+    /// Every proof of the password that reached it: Digest responses and
+    /// UsernameToken password digests (a trace must hold none of them).
+    std::vector<std::string> secretsSeen() const;
     void setHttpPort(std::uint16_t port) { m_config.httpPort = port; }
     const FakeDeviceConfig& config() const { return m_config; }
 
@@ -54,6 +63,7 @@ private:
     FakeDeviceConfig m_config;
     mutable std::mutex m_mutex;
     std::vector<RecordedWrite> m_writes;
+    std::vector<std::string> m_secrets;
 };
 
 /// The model's answer to one request of the fake transport.
