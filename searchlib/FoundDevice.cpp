@@ -17,7 +17,12 @@ namespace {
 // files, the discovery sockets) and to libcurl's own.
 constexpr long kReservedDescriptors = 256;
 constexpr long kFewest = 16;
-constexpr long kMost = 1024;
+// Measured against 1,000 simulated cameras served by one process: 48 to 256
+// at once all finish in 2.9 s with every record complete; 512 takes 4.6 s
+// and 1,024 loses records to time-outs, as one server's queue is not a
+// thousand cameras. Real cameras answer independently and would gain from
+// more; this is the one figure to raise when that can be measured.
+constexpr long kMost = 256;
 
 }  // namespace
 

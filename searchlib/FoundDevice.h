@@ -72,7 +72,7 @@ struct LibraryOptions {
 
 /// Devices read at once when LibraryOptions::maxConnections is zero: what the
 /// soft descriptor limit leaves after a reserve for the host program, raising
-/// the soft limit toward the hard one first. Between 16 and 1024.
+/// the soft limit toward the hard one first. Between 16 and 256.
 long connectionBudget();
 
 /// Keeps the process from dumping core while it lives: a crash must not
