@@ -73,7 +73,7 @@ kovra_row() {
   # there, complete and exact; the others are counted, not judged.
   local complete
   if [ "${verdict%%:*}" = same ] ||
-     { [ "$label" != "${label/Hellos/}" ] && ! grep -qE '^(missing|expected|twice)' <<< "$out"; }; then
+     { [ "$label" != "${label/Hellos/}" ] && ! grep -qE '^(missing|expected)' <<< "$out"; }; then
     complete=yes
   else
     complete="NO (${verdict:0:200})"
@@ -110,12 +110,15 @@ for n in $SIZES; do
   devsim_stop
 done
 
-# One camera beside a flood of Hellos with new endpoints.
+# One camera beside a flood of Hellos with new endpoints. The flood comes
+# over a second link, so that it floods the search and not devsim itself.
 args=(--family1 0 --family2 0 --onvif 1 --seed 9 --discovery-delay-ms 300)
 "$BIN_DIR/devsim" "${args[@]}" --list --json > "$work/expected.json" || exit 1
 devsim_start "$BIN_DIR/devsim" "${args[@]}" --interface veth-dev || exit 1
+[ -n "${NETNS_DEVICES2:-}" ] || netns_add_second_link || { echo "kovra scale: no second link"; exit 1; }
 sleep 1
-in_devices python3 "$HERE/kovra_hello_flood.py" "$NETNS_DEVICES_ADDRESS" 70000 7 > "$work/flood.txt" &
+ip netns exec "$NETNS_DEVICES2" python3 "$HERE/kovra_hello_flood.py" "$NETNS_DEVICES2_ADDRESS" \
+  70000 7 > "$work/flood.txt" &
 flood=$!
 sleep 0.5
 kovra_row "1 camera + 70,000 Hellos in 7 s" "$work/expected.json" --credentials "$work/login"

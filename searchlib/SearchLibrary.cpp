@@ -138,10 +138,21 @@ void SearchLibrary::Worker::runSearch(DiscoverySockets& discovery, Trace& trace,
             duration, interfaces);
         found = runSearchLoop(run, discovery, http, options, *options.clock, randomUuid);
     }
+    const auto ended = std::chrono::steady_clock::now();
     http.cancelAll();
     discovery.close();
-    results = fillRecords(found, common::net::machineNeighbourTable());
+    const auto cancelled = std::chrono::steady_clock::now();
+    const auto neighbours = common::net::machineNeighbourTable();
+    const auto neighboursRead = std::chrono::steady_clock::now();
+    results = fillRecords(found, neighbours);
     known = std::move(found);
+    const auto since = [](auto from, auto to) {
+        return std::to_string(std::chrono::duration_cast<milliseconds>(to - from).count());
+    };
+    trace.line("records ready: " + std::to_string(results.size()) + " (cancel " +
+               since(ended, cancelled) + " ms, neighbour table " +
+               since(cancelled, neighboursRead) + " ms, records " +
+               since(neighboursRead, std::chrono::steady_clock::now()) + " ms)");
     *records = results.empty() ? nullptr : results.data();
     *count = static_cast<std::int32_t>(results.size());
 }
@@ -209,6 +220,7 @@ bool SearchLibrary::submit(std::function<void(Worker&)> job) {
 int SearchLibrary::search(const DeviceRecord** records, SearchDone done, void* context,
                           std::int32_t* count) noexcept {
     if (!records || !count || !done) return kSearchNotStarted;
+    const auto calledAt = std::chrono::steady_clock::now();
     try {
         std::shared_ptr<Trace> trace = Trace::fromEnvironment();
         const std::vector<LocalInterface> interfaces =
@@ -227,10 +239,14 @@ int SearchLibrary::search(const DeviceRecord** records, SearchDone done, void* c
             credentials = m_searchCredentials;
         }
         const bool accepted = submit([trace, discovery, interfaces, duration, credentials, records,
-                                      count, done, context](Worker& worker) mutable {
+                                      count, done, context, calledAt](Worker& worker) mutable {
             try {
-                worker.runSearch(*discovery, *trace, interfaces, duration, std::move(credentials),
-                                 records, count);
+                // The duration counts from the call, not from when the worker woke.
+                const auto waited = std::chrono::duration_cast<milliseconds>(
+                    std::chrono::steady_clock::now() - calledAt);
+                worker.runSearch(*discovery, *trace, interfaces,
+                                 std::max(milliseconds(0), duration - waited),
+                                 std::move(credentials), records, count);
             } catch (...) {
                 // Out of memory, most likely: the finder still gets its one completion.
                 trace->line("search failed inside the library: no devices returned");

@@ -145,20 +145,28 @@ std::size_t SearchRun::takeDueRounds() {
     return due;
 }
 
+LibraryClock::TimePoint SearchRun::readingEnds() const {
+    // Building the records after the reads takes time that grows with the
+    // devices held (tens of microseconds each on a busy machine): the reads
+    // stop early enough for SearchDone to come within the duration.
+    const auto reserve = std::chrono::microseconds(10'000 + 30 * m_devices.size());
+    return m_deadline - std::chrono::duration_cast<LibraryClock::TimePoint::duration>(reserve);
+}
+
 bool SearchRun::over() const {
     const auto now = m_context.clock.now();
-    if (m_finished || m_context.stopping.load() || now >= m_deadline) return true;
+    if (m_finished || m_context.stopping.load() || now >= readingEnds()) return true;
     return now >= m_discoveryEnd && m_round == m_options.probeRounds.size() && m_active == 0 &&
            m_waiting.empty();
 }
 
 LibraryClock::TimePoint SearchRun::nextWake() const {
-    LibraryClock::TimePoint wake = std::min(m_deadline, m_discoveryEnd);
+    LibraryClock::TimePoint wake = std::min(readingEnds(), m_discoveryEnd);
     if (m_round < m_options.probeRounds.size()) {
         wake = std::min(wake, m_start + m_options.probeRounds[m_round]);
     }
     // Past the window a search waits only for its reads, which wake the poll.
-    return wake <= m_context.clock.now() ? m_deadline : wake;
+    return wake <= m_context.clock.now() ? readingEnds() : wake;
 }
 
 std::string SearchRun::name(const Device& device) const {

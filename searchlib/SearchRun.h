@@ -81,6 +81,7 @@ private:
     void abandon(Device& device, std::string_view why);
     void place(Device& device);
     void keepWindowOpen();
+    LibraryClock::TimePoint readingEnds() const;
     const Credentials& loginFor(const Device& device) const;
     std::string name(const Device& device) const;
 
