@@ -279,7 +279,9 @@ int SearchLibrary::setup(const DeviceRecord& record, SetupDone done, void* conte
         std::shared_ptr<Trace> trace = Trace::fromEnvironment();
         const int requested = m_duration.load();
         const milliseconds duration(requested >= 0 ? requested : 20000);
-        accepted = submit([copy, trace, duration, done, context](Worker& worker) {
+        // The copy holds the password until the job wipes it.
+        auto guard = std::make_shared<DumpGuard>();
+        accepted = submit([copy, guard, trace, duration, done, context](Worker& worker) {
             unsigned code = kResultFailed;
             try {
                 code = worker.runSetup(*copy, *trace, duration);

@@ -307,5 +307,22 @@ TEST_F(SearchRunTest, ALoginGoesOnlyToTheAnsweringAddress) {
     }
 }
 
+// Nor to a local service that answered a probe from loopback.
+TEST_F(SearchRunTest, NoLoginGoesToLoopback) {
+    FakeDeviceConfig config;
+    config.anonymousReads = false;
+    OnvifDeviceModel guarded(config);
+    transport.responder = [&](const HttpRequest& r) { return answerFor(guarded, r); };
+    auto run = start(8000ms, Credentials("admin", "9999"));
+    run->heard(probeMatch("urn:local", "http://127.0.0.1:8080/onvif/device_service"),
+               ip("127.0.0.1"));
+    runToEnd(*run);
+    ASSERT_GE(transport.started().size(), 2u);
+    for (const HttpRequest& request : transport.started()) {
+        EXPECT_TRUE(request.headers.empty()) << request.url;
+        EXPECT_EQ(request.body.find("UsernameToken"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace searchlib
