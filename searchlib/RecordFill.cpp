@@ -64,10 +64,12 @@ DeviceRecord toRecord(const FoundDevice& device) {
     // GetScopes says which scopes are Configurable; what it leaves out, the
     // discovery answer may still say.
     ScopeFields scopes = readScopes(device.scopes ? *device.scopes : device.discoveryScopes);
-    const ScopeFields announced = readScopes(device.discoveryScopes);
-    if (scopes.name.empty()) scopes.name = announced.name;
-    if (scopes.location.empty()) scopes.location = announced.location;
-    if (scopes.hardware.empty()) scopes.hardware = announced.hardware;
+    if (device.scopes) {
+        const ScopeFields announced = readScopes(device.discoveryScopes);
+        if (scopes.name.empty()) scopes.name = announced.name;
+        if (scopes.location.empty()) scopes.location = announced.location;
+        if (scopes.hardware.empty()) scopes.hardware = announced.hardware;
+    }
     putText(fields.deviceName, scopes.name);
     putText(fields.deviceLocation, scopes.location);
     if (device.information) putText(fields.firmwareVersion, device.information->firmwareVersion);

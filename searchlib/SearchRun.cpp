@@ -146,10 +146,11 @@ std::size_t SearchRun::takeDueRounds() {
 }
 
 LibraryClock::TimePoint SearchRun::readingEnds() const {
-    // Building the records after the reads takes time that grows with the
-    // devices held (tens of microseconds each on a busy machine): the reads
-    // stop early enough for SearchDone to come within the duration.
-    const auto reserve = std::chrono::microseconds(10'000 + 30 * m_devices.size());
+    // Building the records after the reads (and reading the neighbour table)
+    // takes time that grows with the devices held: measured at up to 60 us
+    // each on a machine busy with 10,000 simulated cameras. The reads stop
+    // early enough for SearchDone to come within the duration.
+    const auto reserve = std::chrono::microseconds(20'000 + 60 * m_devices.size());
     return m_deadline - std::chrono::duration_cast<LibraryClock::TimePoint::duration>(reserve);
 }
 
