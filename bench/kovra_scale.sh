@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# libKovra's search against 10, 100 and 1000 devsim ONVIF cameras in a private
+# libKovra's search against 10 to 10,000 devsim ONVIF cameras in a private
 # pair of namespaces, side by side with the ONVIF clients people use today:
 # npm `onvif` and `node-onvif` discovery and Debian's `onvif-util -a`.
 #
 # For libKovra: the time from IPT_Search to SearchDone (8 s duration), how many
-# devices came back, and whether every record is complete and exact (checked
-# against devsim's own list). For the peers: how many they found, when the last
-# answer came, and when their discovery returned. Peers only discover; libKovra
-# also reads every device's details (with the login) inside its time.
+# devices came back, whether every record is complete and exact (checked
+# against devsim's own list), and the driver's peak RSS and CPU time. For the
+# peers: how many they found, when the last answer came, and when their
+# discovery returned. Peers only discover; libKovra also reads every device's
+# details (with the login) inside its time.
+#
+# Two more rows: one camera beside a flood of 70,000 Hellos with new
+# endpoints in 7 s (the camera must be listed and the duration kept), and
+# 1,000 cameras that answer each SOAP call in 50 to 300 ms (devsim's
+# --onvif-answer-ms; the row says so and is skipped while devsim lacks it).
 #
 # Needs BIN_DIR with devsim and kovra_library_driver, BIN_DIR/../lib/libKovra.so,
 # node and root; without them it says why and exits 0.
@@ -15,7 +21,8 @@ set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN_DIR=${BIN_DIR:-$HERE/../build-release/bin}
 LIB=${KOVRA_LIB:-$BIN_DIR/../lib/libKovra.so}
-SIZES=${KOVRA_SCALE_SIZES:-"10 100 1000"}
+SIZES=${KOVRA_SCALE_SIZES:-"10 100 1000 5000 10000"}
+DURATION=${KOVRA_SCALE_DURATION:-8000}
 NPM_CACHE=${ONVIF_NPM_CACHE:-$BIN_DIR/../npm-onvif-clients}
 
 for tool in devsim kovra_library_driver; do
@@ -40,6 +47,42 @@ work=$NETNS_WORKDIR
 printf 'admin:admin\n' > "$work/login"
 status=0
 ms() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+# Runs a command and prints its output, then "usage: RSS_KB CPU_S" of it.
+measured() {
+  python3 - "$@" <<'PY'
+import resource, subprocess, sys
+result = subprocess.run(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+print(result.stdout, end='')
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"usage: {usage.ru_maxrss} {usage.ru_utime + usage.ru_stime:.2f}")
+PY
+}
+# One libKovra row: found, complete, SearchDone, peak RSS, CPU, within the duration.
+kovra_row() {
+  local label=$1 expected=$2; shift 2
+  local out took found verdict rss cpu
+  out=$(measured ip netns exec "$NETNS_PC" "$BIN_DIR/kovra_library_driver" "$LIB" search \
+          --duration "$DURATION" "$@" --expect "$expected" 2>&1)
+  took=$(sed -nE 's/^search: ([0-9]+) devices in ([0-9]+) ms$/\2/p' <<< "$out")
+  found=$(sed -nE 's/^search: ([0-9]+) devices in.*/\1/p' <<< "$out")
+  verdict=$(grep -E '^(same|DIFFERENT):' <<< "$out")
+  read -r rss cpu <<< "$(sed -nE 's/^usage: ([0-9]+) ([0-9.]+)$/\1 \2/p' <<< "$out")"
+  local kept=yes
+  [ -n "$took" ] && [ "$took" -le $((DURATION + 100)) ] || kept=NO
+  # With others heard beside (a flood), the expected devices must all be
+  # there, complete and exact; the others are counted, not judged.
+  local complete
+  if [ "${verdict%%:*}" = same ] ||
+     { [ "$label" != "${label/Hellos/}" ] && ! grep -qE '^(missing|expected)' <<< "$out"; }; then
+    complete=yes
+  else
+    complete="NO (${verdict:0:200})"
+    status=1
+  fi
+  [ $kept = yes ] || status=1
+  echo "[$label] libKovra: ${found:-0} found, complete records $complete, SearchDone after ${took:-?} ms (duration kept: $kept), peak RSS ${rss:-?} kB, CPU ${cpu:-?} s"
+  [ -n "$found" ] || { echo "$out" | tail -5; status=1; }
+}
 
 for n in $SIZES; do
   args=(--family1 0 --family2 0 --onvif "$n" --seed 9 --discovery-delay-ms 300)
@@ -47,13 +90,7 @@ for n in $SIZES; do
   devsim_start "$BIN_DIR/devsim" "${args[@]}" --interface veth-dev || exit 1
   sleep 1  # the start-up Hellos
 
-  out=$(in_pc "$BIN_DIR/kovra_library_driver" "$LIB" search --credentials "$work/login" \
-          --expect "$work/expected.json" 2>&1)
-  took=$(sed -nE 's/^search: ([0-9]+) devices in ([0-9]+) ms$/\2/p' <<< "$out")
-  found=$(sed -nE 's/^search: ([0-9]+) devices in.*/\1/p' <<< "$out")
-  verdict=$(grep -E '^(same|DIFFERENT):' <<< "$out")
-  echo "[$n devices] libKovra: $found found, complete records $([ "${verdict%%:*}" = same ] && echo yes || echo "NO ($verdict)"), SearchDone after ${took} ms"
-  [ "${verdict%%:*}" = same ] || status=1
+  kovra_row "$n devices" "$work/expected.json" --credentials "$work/login"
 
   if [ $peers -eq 1 ]; then
     t0=$(date +%s%N)
@@ -72,4 +109,37 @@ for n in $SIZES; do
   fi
   devsim_stop
 done
+
+# One camera beside a flood of Hellos with new endpoints. The flood comes
+# over a second link, so that it floods the search and not devsim itself.
+args=(--family1 0 --family2 0 --onvif 1 --seed 9 --discovery-delay-ms 300)
+"$BIN_DIR/devsim" "${args[@]}" --list --json > "$work/expected.json" || exit 1
+devsim_start "$BIN_DIR/devsim" "${args[@]}" --interface veth-dev || exit 1
+[ -n "${NETNS_DEVICES2:-}" ] || netns_add_second_link || { echo "kovra scale: no second link"; exit 1; }
+sleep 1
+ip netns exec "$NETNS_DEVICES2" python3 "$HERE/kovra_hello_flood.py" "$NETNS_DEVICES2_ADDRESS" \
+  70000 7 > "$work/flood.txt" &
+flood=$!
+sleep 0.5
+kovra_row "1 camera + 70,000 Hellos in 7 s" "$work/expected.json" --credentials "$work/login"
+wait $flood
+cat "$work/flood.txt"
+devsim_stop
+
+# 1,000 cameras that answer each call in 50 to 300 ms, one call at a time.
+if "$BIN_DIR/devsim" --help 2>&1 | grep -q -- --onvif-answer-ms; then
+  args=(--family1 0 --family2 0 --onvif 1000 --seed 9 --discovery-delay-ms 300 --onvif-answer-ms 50-300)
+  "$BIN_DIR/devsim" "${args[@]}" --list --json > "$work/expected.json" || exit 1
+  devsim_start "$BIN_DIR/devsim" "${args[@]}" --interface veth-dev || exit 1
+  sleep 1
+  kovra_row "1000 slow cameras (50-300 ms)" "$work/expected.json" --credentials "$work/login"
+  if [ $peers -eq 1 ]; then
+    t0=$(date +%s%N)
+    result=$(in_pc node "$HERE/onvif_discover.js" 3000)
+    echo "[1000 slow cameras] npm onvif (one probe, 3 s): $result, returned after $(ms "$t0") ms"
+  fi
+  devsim_stop
+else
+  echo "[1000 slow cameras (50-300 ms)] not run: this devsim has no --onvif-answer-ms yet"
+fi
 exit $status

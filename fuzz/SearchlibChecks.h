@@ -3,7 +3,8 @@
 // fuzz target and by the unit test that replays its corpus and regressions:
 //
 // - nothing crashes, whatever the bytes (each parser runs on every input);
-// - a discovery match always has at least one usable XAddr, each of which
+// - a discovery match always has at least one usable or named XAddr (a named
+//   one has no address of its own), each usable one of which
 //   prints back (withHost) to a URL that parses to the same address, port
 //   and path, and its decoded scope texts hold no control characters;
 // - parsed prefix lengths and ports are in range, and fault subcodes are bounded.
@@ -35,8 +36,11 @@ inline std::string checkSearchlibInput(std::span<const std::uint8_t> data) {
         // A Bye names only the endpoint that leaves; every other match must be reachable.
         if (match.kind == DiscoveryKind::Bye) {
             if (match.endpoint.empty()) return "a Bye without an endpoint";
-        } else if (match.xaddrs.empty()) {
+        } else if (match.xaddrs.empty() && match.namedXAddrs.empty()) {
             return "a match without a usable XAddr";
+        }
+        for (const ServiceUrl& url : match.namedXAddrs) {
+            if (url.host != common::Ipv4{} || url.port == 0) return "a named XAddr with an address";
         }
         for (const ServiceUrl& url : match.xaddrs) {
             if (url.port == 0) return "an XAddr with port 0";

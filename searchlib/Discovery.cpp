@@ -65,7 +65,10 @@ std::string ServiceUrl::withHost(const common::Ipv4& address) const {
     return out + path;
 }
 
-std::optional<ServiceUrl> parseServiceUrl(std::string_view text) {
+namespace {
+
+// Reads scheme, port and path; the host is handed back as written.
+std::optional<ServiceUrl> parseUrlParts(std::string_view text, std::string_view& hostText) {
     ServiceUrl url;
     std::string_view rest;
     if (startsWithNoCase(text, "http://")) {
@@ -85,9 +88,20 @@ std::optional<ServiceUrl> parseServiceUrl(std::string_view text) {
     if (!url.path.empty() && url.path.front() != '/') url.path.insert(0, "/");
     // User information in a device's own address has no business there.
     if (authority.find('@') != std::string_view::npos) return std::nullopt;
-    const auto colon = authority.find(':');
-    if (colon != std::string_view::npos) {
-        const std::string_view portText = authority.substr(colon + 1);
+    // An IPv6 literal keeps its colons inside the brackets.
+    std::size_t hostEnd = 0;
+    if (!authority.empty() && authority.front() == '[') {
+        hostEnd = authority.find(']');
+        if (hostEnd == std::string_view::npos) return std::nullopt;
+        ++hostEnd;
+    } else {
+        hostEnd = std::min(authority.find(':'), authority.size());
+    }
+    hostText = authority.substr(0, hostEnd);
+    const std::string_view after = authority.substr(hostEnd);
+    if (!after.empty()) {
+        if (after.front() != ':') return std::nullopt;
+        const std::string_view portText = after.substr(1);
         unsigned value = 0;
         const auto [end, error] =
             std::from_chars(portText.data(), portText.data() + portText.size(), value);
@@ -96,12 +110,30 @@ std::optional<ServiceUrl> parseServiceUrl(std::string_view text) {
             return std::nullopt;
         }
         url.port = static_cast<std::uint16_t>(value);
-        authority = authority.substr(0, colon);
     }
-    const auto host = common::parseDotted(authority);
-    if (!host) return std::nullopt;
-    url.host = *host;
+    if (hostText.empty()) return std::nullopt;
     url.text = std::string(text);
+    return url;
+}
+
+}  // namespace
+
+std::optional<ServiceUrl> parseServiceUrl(std::string_view text) {
+    std::string_view hostText;
+    auto url = parseUrlParts(text, hostText);
+    if (!url) return std::nullopt;
+    const auto host = common::parseDotted(hostText);
+    if (!host) return std::nullopt;
+    url->host = *host;
+    return url;
+}
+
+std::optional<ServiceUrl> parseNamedServiceUrl(std::string_view text) {
+    std::string_view hostText;
+    auto url = parseUrlParts(text, hostText);
+    if (!url) return std::nullopt;
+    // Digits and dots only is an IPv4 address, well formed or not, never a name.
+    if (hostText.find_first_not_of("0123456789.") == std::string_view::npos) return std::nullopt;
     return url;
 }
 
@@ -236,14 +268,19 @@ std::vector<DiscoveryMatch> parseDiscoveryMessage(std::string_view bytes) {
         match.endpoint = entry.child("EndpointReference").childText("Address");
         const std::string xaddrs = entry.childText("XAddrs");
         for (const std::string_view address : splitBlanks(xaddrs)) {
-            if (auto url = parseServiceUrl(address)) match.xaddrs.push_back(std::move(*url));
+            if (auto url = parseServiceUrl(address)) {
+                match.xaddrs.push_back(std::move(*url));
+            } else if (auto named = parseNamedServiceUrl(address);
+                       named && match.namedXAddrs.size() < 4) {
+                match.namedXAddrs.push_back(std::move(*named));
+            }
         }
         if (kind == DiscoveryKind::Bye) {
             // Only the endpoint says who left; without it nothing can be dropped.
             if (!match.endpoint.empty()) out.push_back(std::move(match));
             continue;
         }
-        if (match.xaddrs.empty()) continue;
+        if (match.xaddrs.empty() && match.namedXAddrs.empty()) continue;
         const std::string scopes = entry.childText("Scopes");
         for (const std::string_view uri : splitBlanks(scopes)) {
             match.scopes.push_back(Scope{std::string(uri), false});

@@ -3,8 +3,9 @@
 // and Hello messages devices send, read into what a device record needs.
 //
 // Malformed input never throws: a message that is not a well-formed SOAP
-// envelope gives no matches, and a ProbeMatch without a usable XAddr (plain
-// http or https to an IPv4 address) is dropped.
+// envelope gives no matches, and a ProbeMatch without an http or https XAddr
+// is dropped. XAddrs that name a host (or an IPv6 address) are kept apart:
+// the search reads such a device at the address its answer came from.
 
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ struct ServiceUrl {
 /// http or https with an IPv4 literal host; anything else (IPv6, names, other
 /// schemes, bad ports) gives nothing.
 std::optional<ServiceUrl> parseServiceUrl(std::string_view text);
+/// http or https to a host name or an IPv6 literal: scheme, port and path
+/// are read and host stays 0.0.0.0. IPv4 literals and anything malformed give nothing.
+std::optional<ServiceUrl> parseNamedServiceUrl(std::string_view text);
 
 enum class ProbeType { Device, NetworkVideoTransmitter };
 
@@ -78,13 +82,15 @@ struct DiscoveryMatch {
     DiscoveryKind kind = DiscoveryKind::ProbeMatch;
     std::string endpoint;            ///< EndpointReference address, may be empty
     std::vector<ServiceUrl> xaddrs;  ///< usable ones, in the order listed
+    /// Those naming a host or an IPv6 address (host 0.0.0.0), at most four.
+    std::vector<ServiceUrl> namedXAddrs;
     std::vector<Scope> scopes;
     ScopeFields fields;
 };
 
 /// The matches in a ProbeMatches, Hello or Bye message; empty for anything
 /// else. A Bye names its endpoint and needs no XAddr; the others are dropped
-/// without a usable one.
+/// without a usable or a named one.
 std::vector<DiscoveryMatch> parseDiscoveryMessage(std::string_view bytes);
 
 /// The addresses a search holds for one device, and whether it has said Bye.

@@ -1,4 +1,6 @@
 // The C exports: one library instance for the process, created on first use.
+// Nothing thrown inside crosses into the finder: a search that cannot start
+// returns -1, a setup that cannot start completes with 4104.
 
 #include "Kovra.h"
 #include "searchlib/SearchLibrary.h"
@@ -17,30 +19,52 @@ searchlib::SearchLibrary& library() {
 extern "C" {
 
 KOVRA_API int KOVRA_CALL IPT_SetDruation(int duration) {
-    library().setDuration(duration);
-    return 0;
+    try {
+        library().setDuration(duration);
+        return 0;
+    } catch (...) {
+        return -1;
+    }
 }
 
 KOVRA_API int KOVRA_CALL IPT_Search(const DeviceRecord** records, SearchDone done, void* context,
                                     int32_t* count) {
-    return library().search(records, done, context, count);
+    try {
+        return library().search(records, done, context, count);
+    } catch (...) {
+        return -1;
+    }
 }
 
 KOVRA_API int KOVRA_CALL IPT_Setup(const DeviceRecord* record, SetupDone done, void* context) {
-    if (!record) {
+    try {
+        if (!record) {
+            if (done) done(context, KOVRA_SETUP_FAILED);
+            return -1;
+        }
+        return library().setup(*record, done, context);
+    } catch (...) {
+        // Only the library's creation can throw here; setup() itself completes.
         if (done) done(context, KOVRA_SETUP_FAILED);
         return -1;
     }
-    return library().setup(*record, done, context);
 }
 
 KOVRA_API int KOVRA_CALL IPT_Destory(void) {
-    library().destroy();
-    return 0;
+    try {
+        library().destroy();
+        return 0;
+    } catch (...) {
+        return -1;
+    }
 }
 
 KOVRA_API int KOVRA_CALL IPT_SetCredentials(const char* user, const char* password) {
-    return library().setCredentials(user, password);
+    try {
+        return library().setCredentials(user, password);
+    } catch (...) {
+        return -1;
+    }
 }
 
 }  // extern "C"

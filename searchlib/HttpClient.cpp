@@ -1,8 +1,6 @@
 #include "searchlib/HttpClient.h"
 
 #include <curl/curl.h>
-#include <openssl/crypto.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <mutex>
@@ -14,29 +12,32 @@ namespace {
 // Larger answers are not device-management answers; stop reading them.
 constexpr std::size_t kMaxBody = 1 << 20;
 
-void globalInit() {
+CURLcode globalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static CURLcode result = CURLE_OK;
+    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return result;
 }
+
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-void wipe(std::string& secret) {
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-    secret.clear();
-}
-
 struct HttpClient::Transfer {
+    RequestId id = 0;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    bool added = false;  // in the multi handle
     HttpRequest request;
     HttpResponse response;
-    bool overflow = false;
+    Clock::time_point started = Clock::now();
+    char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
         if (headers) curl_slist_free_all(headers);
         if (easy) curl_easy_cleanup(easy);
         wipe(request.password);
+        wipe(request.user);
         wipe(request.body);  // may hold a UsernameToken
         for (std::string& header : request.headers) wipe(header);
     }
@@ -75,69 +76,145 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* us
     return bytes;
 }
 
+// Collects the first failing setopt: any of them failing leaves a request we
+// cannot trust, so it is not sent.
+struct Options {
+    CURL* easy;
+    CURLcode first = CURLE_OK;
+    template <typename T>
+    void set(CURLoption option, T value) {
+        const CURLcode result = curl_easy_setopt(easy, option, value);
+        if (first == CURLE_OK) first = result;
+    }
+};
+
 }  // namespace
 
 HttpClient::HttpClient(long maxConnections, long maxPerHost, long idle) {
-    globalInit();
+    if (const CURLcode init = globalInit(); init != CURLE_OK) {
+        m_setupError = std::string("curl_global_init: ") + curl_easy_strerror(init);
+        return;
+    }
     m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, maxConnections);
-    curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxPerHost);
-    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, idle);
+    if (!m_multi) {
+        m_setupError = "curl_multi_init failed";
+        return;
+    }
+    for (const auto& [option, value] : {std::pair{CURLMOPT_MAX_TOTAL_CONNECTIONS, maxConnections},
+                                        std::pair{CURLMOPT_MAX_HOST_CONNECTIONS, maxPerHost},
+                                        std::pair{CURLMOPT_MAXCONNECTS, idle}}) {
+        const CURLMcode result = curl_multi_setopt(m_multi, option, value);
+        if (result != CURLM_OK && m_setupError.empty()) {
+            m_setupError = std::string("curl_multi_setopt: ") + curl_multi_strerror(result);
+        }
+    }
 }
 
 HttpClient::~HttpClient() {
     cancelAll();
-    curl_multi_cleanup(m_multi);
+    if (m_multi) curl_multi_cleanup(m_multi);
 }
 
-void HttpClient::start(HttpRequest request) {
+void HttpClient::failLater(RequestId id, const std::string& error) {
+    m_posted.push_back([this, id, error] { finish(id, false, error); });
+}
+
+Transport::RequestId HttpClient::start(HttpRequest request) {
+    const RequestId id = m_nextId++;
     auto transfer = std::make_unique<Transfer>();
+    transfer->id = id;
     transfer->request = std::move(request);
-    CURL* easy = curl_easy_init();
-    transfer->easy = easy;
-    const HttpRequest& r = transfer->request;
-    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.c_str());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(r.body.size()));
+    Transfer& t = *transfer;
+    m_transfers.emplace(id, std::move(transfer));
+    if (!m_multi) {
+        failLater(id, m_setupError);
+        return id;
+    }
+    t.easy = curl_easy_init();
+    if (!t.easy) {
+        failLater(id, "curl_easy_init failed");
+        return id;
+    }
+    const HttpRequest& r = t.request;
     const std::string contentType =
         "Content-Type: application/soap+xml; charset=utf-8; action=\"" + r.action + "\"";
-    transfer->headers = curl_slist_append(nullptr, contentType.c_str());
-    // No "Expect: 100-continue" round trip for small bodies.
-    transfer->headers = curl_slist_append(transfer->headers, "Expect:");
-    for (const std::string& header : r.headers) {
-        transfer->headers = curl_slist_append(transfer->headers, header.c_str());
+    std::vector<std::string> lines{contentType, "Expect:"};  // no 100-continue round trip
+    lines.insert(lines.end(), r.headers.begin(), r.headers.end());
+    for (const std::string& line : lines) {
+        curl_slist* grown = curl_slist_append(t.headers, line.c_str());
+        if (!grown) {
+            failLater(id, "out of memory for a header");
+            return id;
+        }
+        t.headers = grown;
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->response.body);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->response);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::min<long long>(r.timeout.count(), 2000)));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    if (r.closeAfter) curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    Options options{t.easy};
+    options.set(CURLOPT_ERRORBUFFER, t.errorText);
+    options.set(CURLOPT_URL, r.url.c_str());
+    options.set(CURLOPT_POST, 1L);
+    options.set(CURLOPT_POSTFIELDS, r.body.c_str());
+    options.set(CURLOPT_POSTFIELDSIZE, static_cast<long>(r.body.size()));
+    options.set(CURLOPT_HTTPHEADER, t.headers);
+    options.set(CURLOPT_WRITEFUNCTION, writeBody);
+    options.set(CURLOPT_WRITEDATA, &t.response.body);
+    options.set(CURLOPT_HEADERFUNCTION, readHeader);
+    options.set(CURLOPT_HEADERDATA, &t.response);
+    options.set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, r.timeout.count())));
+    options.set(CURLOPT_CONNECTTIMEOUT_MS,
+                static_cast<long>(std::clamp<long long>(r.timeout.count(), 1, 2000)));
+    options.set(CURLOPT_NOSIGNAL, 1L);
+    if (r.closeAfter) options.set(CURLOPT_FORBID_REUSE, 1L);
     // Credentials go only where the request is aimed: no redirects, and none
     // of libcurl's environment-driven proxies.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    options.set(CURLOPT_FOLLOWLOCATION, 0L);
+    options.set(CURLOPT_PROXY, "");
+    options.set(CURLOPT_PROTOCOLS_STR, "http,https");
     // Devices carry self-signed certificates; the address came from the device itself.
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    options.set(CURLOPT_SSL_VERIFYPEER, 0L);
+    options.set(CURLOPT_SSL_VERIFYHOST, 0L);
     if (r.basic) {
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-        curl_easy_setopt(easy, CURLOPT_USERNAME, r.user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, r.password.c_str());
+        options.set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        options.set(CURLOPT_USERNAME, r.user.c_str());
+        options.set(CURLOPT_PASSWORD, r.password.c_str());
     }
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-    curl_multi_add_handle(m_multi, easy);
-    m_transfers.push_back(std::move(transfer));
+    options.set(CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
+    if (options.first != CURLE_OK) {
+        failLater(id, std::string("curl_easy_setopt: ") + curl_easy_strerror(options.first));
+        return id;
+    }
+    const CURLMcode added = curl_multi_add_handle(m_multi, t.easy);
+    if (added != CURLM_OK) {
+        failLater(id, std::string("curl_multi_add_handle: ") + curl_multi_strerror(added));
+        return id;
+    }
+    t.added = true;
+    t.started = Clock::now();
+    return id;
+}
+
+void HttpClient::cancel(RequestId id) {
+    const auto found = m_transfers.find(id);
+    if (found == m_transfers.end()) return;
+    // Removing one easy handle halts just that transfer and closes its
+    // connection, so an abandoned device's socket is freed at once.
+    if (found->second->added) curl_multi_remove_handle(m_multi, found->second->easy);
+    m_transfers.erase(found);
+}
+
+void HttpClient::post(std::function<void()> task) {
+    m_posted.push_back(std::move(task));
 }
 
 void HttpClient::poll(std::span<const int> extraSockets, std::vector<bool>& readable,
                       std::chrono::milliseconds timeout) {
+    readable.assign(extraSockets.size(), false);
+    if (!m_multi) {
+        // Nothing can be sent; still run what is posted (the failures).
+        auto posted = std::move(m_posted);
+        m_posted.clear();
+        for (auto& task : posted) task();
+        return;
+    }
     std::vector<curl_waitfd> extra(extraSockets.size());
     for (std::size_t i = 0; i < extraSockets.size(); ++i) {
         extra[i].fd = extraSockets[i];
@@ -145,40 +222,76 @@ void HttpClient::poll(std::span<const int> extraSockets, std::vector<bool>& read
         extra[i].revents = 0;
     }
     int running = 0;
-    curl_multi_perform(m_multi, &running);
-    curl_multi_poll(m_multi, extra.data(), static_cast<unsigned>(extra.size()),
-                    static_cast<int>(std::max<long long>(0, timeout.count())), nullptr);
-    readable.assign(extraSockets.size(), false);
-    for (std::size_t i = 0; i < extra.size(); ++i) {
-        readable[i] = (extra[i].revents & CURL_WAIT_POLLIN) != 0;
+    CURLMcode result = curl_multi_perform(m_multi, &running);
+    const int waitMs =
+        m_posted.empty() ? static_cast<int>(std::max<long long>(0, timeout.count())) : 0;
+    if (result == CURLM_OK) {
+        result = curl_multi_poll(m_multi, extra.data(), static_cast<unsigned>(extra.size()), waitMs,
+                                 nullptr);
     }
-    curl_multi_perform(m_multi, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        void* pointer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &pointer);
-        finish(static_cast<Transfer*>(pointer), message->data.result == CURLE_OK);
+    if (result != CURLM_OK) {
+        // The multi handle is broken: every request in it fails with the reason,
+        // rather than waiting for an end that will not come.
+        const std::string reason = std::string("curl_multi: ") + curl_multi_strerror(result);
+        std::vector<RequestId> all;
+        for (const auto& [id, transfer] : m_transfers) all.push_back(id);
+        for (const RequestId id : all) finish(id, false, reason);
+    } else {
+        for (std::size_t i = 0; i < extra.size(); ++i) {
+            readable[i] = (extra[i].revents & CURL_WAIT_POLLIN) != 0;
+        }
+        result = curl_multi_perform(m_multi, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            char* pointer = nullptr;
+            if (curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &pointer) != CURLE_OK) {
+                continue;
+            }
+            const auto id = static_cast<RequestId>(reinterpret_cast<std::uintptr_t>(pointer));
+            const CURLcode code = message->data.result;
+            std::string error;
+            if (code != CURLE_OK) {
+                const auto found = m_transfers.find(id);
+                error = found != m_transfers.end() && found->second->errorText[0]
+                            ? found->second->errorText
+                            : curl_easy_strerror(code);
+            }
+            finish(id, code == CURLE_OK, error);
+        }
     }
+    // Tasks posted before this poll run now; those they post wait for the next.
+    auto posted = std::move(m_posted);
+    m_posted.clear();
+    for (auto& task : posted) task();
 }
 
-void HttpClient::finish(Transfer* transfer, bool transportOk) {
-    curl_multi_remove_handle(m_multi, transfer->easy);
-    const auto found = std::find_if(m_transfers.begin(), m_transfers.end(),
-                                    [&](const auto& item) { return item.get() == transfer; });
+void HttpClient::finish(RequestId id, bool transportOk, const std::string& error) {
+    const auto found = m_transfers.find(id);
     if (found == m_transfers.end()) return;
-    std::unique_ptr<Transfer> owned = std::move(*found);
+    std::unique_ptr<Transfer> owned = std::move(found->second);
     m_transfers.erase(found);
+    if (owned->added) {
+        curl_multi_remove_handle(m_multi, owned->easy);
+        owned->added = false;
+    }
     HttpResponse response = std::move(owned->response);
     response.answered = transportOk;
-    if (transportOk) curl_easy_getinfo(owned->easy, CURLINFO_RESPONSE_CODE, &response.status);
+    response.error = error;
+    response.elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - owned->started);
+    if (transportOk &&
+        curl_easy_getinfo(owned->easy, CURLINFO_RESPONSE_CODE, &response.status) != CURLE_OK) {
+        response.answered = false;
+        response.error = "no HTTP status";
+    }
     auto done = std::move(owned->request.done);
     owned.reset();  // credentials wiped before the completion can start more
     if (done) done(std::move(response));
 }
 
 void HttpClient::wake() {
-    curl_multi_wakeup(m_multi);
+    if (m_multi) curl_multi_wakeup(m_multi);
 }
 
 std::size_t HttpClient::inFlight() const {
@@ -186,8 +299,11 @@ std::size_t HttpClient::inFlight() const {
 }
 
 void HttpClient::cancelAll() {
-    for (auto& transfer : m_transfers) curl_multi_remove_handle(m_multi, transfer->easy);
+    for (auto& [id, transfer] : m_transfers) {
+        if (transfer->added) curl_multi_remove_handle(m_multi, transfer->easy);
+    }
     m_transfers.clear();
+    m_posted.clear();
 }
 
 }  // namespace searchlib

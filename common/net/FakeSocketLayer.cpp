@@ -25,6 +25,14 @@ void FakeSocketLayer::deliver(std::uint16_t port, std::vector<std::uint8_t> byte
     m_changed.notify_all();
 }
 
+void FakeSocketLayer::deliverFrom(std::uint16_t port, std::vector<std::uint8_t> bytes,
+                                  const Endpoint& from) {
+    std::lock_guard lock(m_mutex);
+    const std::size_t size = bytes.size();
+    m_queues[port].push_back({std::move(bytes), size, 0, from});
+    m_changed.notify_all();
+}
+
 void FakeSocketLayer::setInterfaces(std::vector<common::net::NetworkInterface> interfaces) {
     std::lock_guard lock(m_mutex);
     m_interfaces = std::move(interfaces);
@@ -119,10 +127,26 @@ SocketHandle FakeSocketLayer::createUdp() {
 int FakeSocketLayer::setOption(SocketHandle socket, common::net::SocketOption option, int value) {
     std::lock_guard lock(m_mutex);
     if (shouldFail(Op::SetOption)) return -1;
-    const char* name = option == common::net::SocketOption::Broadcast          ? "broadcast"
-                       : option == common::net::SocketOption::ReuseAddress     ? "reuse"
-                       : option == common::net::SocketOption::ArrivalInterface ? "pktinfo"
-                                                                               : "rcvbuf";
+    const char* name = "rcvbuf";
+    switch (option) {
+        case common::net::SocketOption::Broadcast:
+            name = "broadcast";
+            break;
+        case common::net::SocketOption::ReuseAddress:
+            name = "reuse";
+            break;
+        case common::net::SocketOption::ArrivalInterface:
+            name = "pktinfo";
+            break;
+        case common::net::SocketOption::NonBlocking:
+            name = "nonblock";
+            break;
+        case common::net::SocketOption::MulticastTtl:
+            name = "ttl";
+            break;
+        case common::net::SocketOption::ReceiveBuffer:
+            break;
+    }
     m_options.push_back(std::to_string(socket) + ":" + name + "=" + std::to_string(value));
     return 0;
 }
@@ -133,6 +157,24 @@ int FakeSocketLayer::bind(SocketHandle socket, const Endpoint& local) {
     m_ports[socket] = local.port;
     m_bound.push_back(local);
     m_events.push_back("bind:" + std::to_string(local.port));
+    return 0;
+}
+
+int FakeSocketLayer::setMulticastInterface(SocketHandle socket,
+                                           const common::Ipv4& interfaceAddress) {
+    std::lock_guard lock(m_mutex);
+    if (shouldFail(Op::SetOption)) return -1;
+    m_options.push_back(std::to_string(socket) +
+                        ":multicast-if=" + common::formatDotted(interfaceAddress));
+    return 0;
+}
+
+int FakeSocketLayer::joinMulticast(SocketHandle socket, const common::Ipv4& group,
+                                   const common::Ipv4& interfaceAddress) {
+    std::lock_guard lock(m_mutex);
+    if (shouldFail(Op::SetOption)) return -1;
+    m_options.push_back(std::to_string(socket) + ":join=" + common::formatDotted(group) + "@" +
+                        common::formatDotted(interfaceAddress));
     return 0;
 }
 
@@ -178,9 +220,11 @@ int FakeSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> buffer
         return -1;
     }
     std::copy(datagram.bytes.begin(), datagram.bytes.end(), buffer.begin());
-    if (arrival)
-        *arrival = {Endpoint{{10, 0, 0, 9}, static_cast<std::uint16_t>(port)},
-                    datagram.interfaceIndex};
+    if (arrival) {
+        const std::uint16_t fromPort =
+            datagram.from.port != 0 ? datagram.from.port : static_cast<std::uint16_t>(port);
+        *arrival = {Endpoint{datagram.from.address, fromPort}, datagram.interfaceIndex};
+    }
     return static_cast<int>(datagram.bytes.size());
 }
 

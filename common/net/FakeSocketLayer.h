@@ -31,6 +31,9 @@ public:
     /// Queues a datagram for the socket bound to port, arriving on the
     /// interface with that index (0: the socket does not tell).
     void deliver(std::uint16_t port, std::vector<std::uint8_t> bytes, int interfaceIndex = 0);
+    /// The same, from a chosen sender (deliver() says 10.0.0.9).
+    void deliverFrom(std::uint16_t port, std::vector<std::uint8_t> bytes,
+                     const common::net::Endpoint& from);
     /// What interfaces() answers; none unless set.
     void setInterfaces(std::vector<common::net::NetworkInterface> interfaces);
     /// Every send through this interface fails with error.
@@ -44,7 +47,8 @@ public:
     std::vector<SentDatagram> sent() const;
     std::vector<common::net::Endpoint> bound() const;
     std::vector<int> sleeps() const;
-    /// Options set, as "socket:option=value" strings, in order.
+    /// Options set, as "socket:option=value" strings, in order; the multicast
+    /// calls as "socket:multicast-if=10.0.0.1" and "socket:join=239.255.255.250@10.0.0.1".
     std::vector<std::string> options() const;
     int openSockets() const;
     /// Every create, bind, send, receive and close in call order, as
@@ -56,6 +60,10 @@ public:
     int setOption(common::net::SocketHandle socket, common::net::SocketOption option,
                   int value) override;
     int bind(common::net::SocketHandle socket, const common::net::Endpoint& local) override;
+    int setMulticastInterface(common::net::SocketHandle socket,
+                              const common::Ipv4& interfaceAddress) override;
+    int joinMulticast(common::net::SocketHandle socket, const common::Ipv4& group,
+                      const common::Ipv4& interfaceAddress) override;
     int waitReadable(std::span<const common::net::SocketHandle> set,
                      std::vector<bool>& ready) override;
     int receive(common::net::SocketHandle socket, std::span<std::uint8_t> buffer,
@@ -83,6 +91,7 @@ private:
         std::vector<std::uint8_t> bytes;
         std::size_t declaredSize;
         int interfaceIndex = 0;
+        common::net::Endpoint from{{10, 0, 0, 9}, 0};
     };
 
     mutable std::mutex m_mutex;

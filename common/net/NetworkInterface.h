@@ -23,6 +23,8 @@ struct NetworkInterface {
     bool up = false;
     bool loopback = false;
     bool broadcast = false;  ///< can send link broadcasts
+    bool multicast = false;  ///< can send and join multicast groups
+    Ipv4 netmask{};          ///< of the first IPv4 address; 0.0.0.0 when unknown
     friend bool operator==(const NetworkInterface&, const NetworkInterface&) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "common/net/PosixSocketLayer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -46,6 +47,15 @@ int PosixSocketLayer::setOption(SocketHandle socket, SocketOption option, int va
             break;
         case SocketOption::ArrivalInterface:
             return ::setsockopt(socket, IPPROTO_IP, IP_PKTINFO, &value, sizeof value);
+        case SocketOption::NonBlocking: {
+            const int flags = ::fcntl(socket, F_GETFL);
+            if (flags < 0) return -1;
+            return ::fcntl(socket, F_SETFL, value ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+        }
+        case SocketOption::MulticastTtl: {
+            const unsigned char ttl = static_cast<unsigned char>(value);
+            return ::setsockopt(socket, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+        }
         case SocketOption::ReceiveBuffer: {
             // As root, SO_RCVBUFFORCE passes the system's cap; otherwise take what is allowed.
             if (::setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &value, sizeof value) == 0)
@@ -60,6 +70,20 @@ int PosixSocketLayer::setOption(SocketHandle socket, SocketOption option, int va
 int PosixSocketLayer::bind(SocketHandle socket, const Endpoint& local) {
     const sockaddr_in address = toSockaddr(local);
     return ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+int PosixSocketLayer::setMulticastInterface(SocketHandle socket, const Ipv4& interfaceAddress) {
+    in_addr outgoing{};
+    std::memcpy(&outgoing.s_addr, interfaceAddress.data(), 4);
+    return ::setsockopt(socket, IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof outgoing);
+}
+
+int PosixSocketLayer::joinMulticast(SocketHandle socket, const Ipv4& group,
+                                    const Ipv4& interfaceAddress) {
+    ip_mreq membership{};
+    std::memcpy(&membership.imr_multiaddr.s_addr, group.data(), 4);
+    std::memcpy(&membership.imr_interface.s_addr, interfaceAddress.data(), 4);
+    return ::setsockopt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
 }
 
 int PosixSocketLayer::waitReadable(std::span<const SocketHandle> set, std::vector<bool>& ready) {
@@ -158,6 +182,7 @@ std::vector<NetworkInterface> PosixSocketLayer::interfaces() {
             entry.up = (item->ifa_flags & IFF_UP) != 0 && (item->ifa_flags & IFF_RUNNING) != 0;
             entry.loopback = (item->ifa_flags & IFF_LOOPBACK) != 0;
             entry.broadcast = (item->ifa_flags & IFF_BROADCAST) != 0;
+            entry.multicast = (item->ifa_flags & IFF_MULTICAST) != 0;
             found.push_back(entry);
             known = found.end() - 1;
         }
@@ -166,6 +191,11 @@ std::vector<NetworkInterface> PosixSocketLayer::interfaces() {
             sockaddr_in address{};
             std::memcpy(&address, item->ifa_addr, sizeof address);
             std::memcpy(known->address.data(), &address.sin_addr.s_addr, 4);
+            if (item->ifa_netmask) {
+                sockaddr_in mask{};
+                std::memcpy(&mask, item->ifa_netmask, sizeof mask);
+                std::memcpy(known->netmask.data(), &mask.sin_addr.s_addr, 4);
+            }
         }
     }
     ::freeifaddrs(list);

@@ -10,6 +10,9 @@ public:
     SocketHandle createUdp() override;
     int setOption(SocketHandle socket, SocketOption option, int value) override;
     int bind(SocketHandle socket, const Endpoint& local) override;
+    int setMulticastInterface(SocketHandle socket, const Ipv4& interfaceAddress) override;
+    int joinMulticast(SocketHandle socket, const Ipv4& group,
+                      const Ipv4& interfaceAddress) override;
     int waitReadable(std::span<const SocketHandle> set, std::vector<bool>& ready) override;
     int receive(SocketHandle socket, std::span<std::uint8_t> buffer, Arrival* arrival) override;
     int sendTo(SocketHandle socket, std::span<const std::uint8_t> bytes, const Endpoint& to,

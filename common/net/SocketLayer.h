@@ -40,6 +40,11 @@ enum class SocketOption {
     ReceiveBuffer,  ///< SO_RCVBUF, value in bytes
     /// IP_PKTINFO: receive() reports the interface each datagram came in on.
     ArrivalInterface,
+    /// O_NONBLOCK (value non-zero): receive() fails at once when nothing waits,
+    /// so a reader can drain what is queued without blocking.
+    NonBlocking,
+    /// IP_MULTICAST_TTL: 1 keeps a multicast probe on the local link.
+    MulticastTtl,
 };
 
 class SocketLayer {
@@ -51,6 +56,18 @@ public:
     /// 0 on success, negative on failure.
     virtual int setOption(SocketHandle socket, SocketOption option, int value) = 0;
     virtual int bind(SocketHandle socket, const Endpoint& local) = 0;
+    /// IP_MULTICAST_IF: multicast sent on this socket leaves by the interface
+    /// that holds interfaceAddress, whatever the routing table says. A layer
+    /// without multicast (the scanner's broadcast-only ones) fails both calls.
+    virtual int setMulticastInterface(SocketHandle /*socket*/, const Ipv4& /*interfaceAddress*/) {
+        return -1;
+    }
+    /// IP_ADD_MEMBERSHIP: the socket hears group on the interface that holds
+    /// interfaceAddress.
+    virtual int joinMulticast(SocketHandle /*socket*/, const Ipv4& /*group*/,
+                              const Ipv4& /*interfaceAddress*/) {
+        return -1;
+    }
     /// Blocks without a time-out until at least one socket of the set is
     /// readable; ready[i] tells whether set[i] is. Negative on failure.
     virtual int waitReadable(std::span<const SocketHandle> set, std::vector<bool>& ready) = 0;

@@ -154,7 +154,12 @@ KOVRA_API int KOVRA_CALL IPT_Search(const DeviceRecord** records, SearchDone don
 KOVRA_API int KOVRA_CALL IPT_Setup(const DeviceRecord* record, SetupDone done, void* context);
 
 /* Releases the library: stops its work and joins its threads. No completion
- * may run after it returns. Called once, at exit. The result is ignored. */
+ * may run after it returns. Called once, at exit. The result is ignored.
+ *
+ * Called from inside a completion (on the library's own thread, which the
+ * finder never does), it cannot wait for that thread: it stops the library
+ * and returns at once; the thread runs no further job and no further
+ * completion, and frees itself when the completion returns. */
 KOVRA_API int KOVRA_CALL IPT_Destory(void);
 
 /* Optional extension, looked up by name at run time; the finder works without
@@ -192,6 +197,12 @@ typedef int(KOVRA_CALL* IPT_SetCredentialsFn)(const char* user, const char* pass
  *     and its progress window stays until the completion arrives.
  * ------------------------------------------------------------------------- */
 #define KOVRA_MAX_RECORDS 65536
+
+/* The most devices one search of libKovra holds and returns. Devices heard
+ * past it (a flood of announcements with new endpoints) are dropped and
+ * counted in the trace, so the real cameras heard first stay listed and the
+ * list stays far below KOVRA_MAX_RECORDS. */
+#define KOVRA_MAX_SEARCH_DEVICES 10000
 
 #ifdef __cplusplus
 }

@@ -108,12 +108,22 @@ TEST(ProbeMatches, DefaultNamespaceStyleKeepsXAddrOrderAndDecodesUtf8) {
     EXPECT_FALSE(match.fields.mac);
 }
 
-TEST(ProbeMatches, SeveralMatchesInOneMessageDropTheUnusable) {
+// A device whose XAddrs name only a host or an IPv6 address is kept: the
+// search reads it at the IPv4 address its answer came from, with the
+// XAddr's port and path.
+TEST(ProbeMatches, SeveralMatchesInOneMessageKeepNamedXAddrsApart) {
     const auto matches = parseDiscoveryMessage(kStyleTwoMatches);
-    ASSERT_EQ(matches.size(), 1u);
+    ASSERT_EQ(matches.size(), 2u);
     EXPECT_EQ(matches[0].endpoint, "urn:uuid:one");
     EXPECT_EQ(matches[0].xaddrs[0].scheme, "https");
     EXPECT_EQ(matches[0].xaddrs[0].port, 443);
+    EXPECT_TRUE(matches[0].namedXAddrs.empty());
+    EXPECT_EQ(matches[1].endpoint, "urn:uuid:two");
+    EXPECT_TRUE(matches[1].xaddrs.empty());
+    ASSERT_EQ(matches[1].namedXAddrs.size(), 2u);
+    EXPECT_EQ(matches[1].namedXAddrs[0].path, "/onvif/device_service");
+    EXPECT_EQ(matches[1].namedXAddrs[1].path, "/onvif");
+    EXPECT_EQ(matches[1].namedXAddrs[1].host, common::Ipv4{});
 }
 
 TEST(ProbeMatches, HelloCountsLikeAMatch) {

@@ -6,9 +6,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "DeviceRecordCodec.h"
+#include "onvif/Security.h"
 #include "searchlib/SearchLibrary.h"
 #include "tests/searchlib/FakeOnvifDevice.h"
 
@@ -77,8 +80,9 @@ protected:
     static LibraryOptions optionsFor(const FakeOnvifDevice& device,
                                      std::chrono::milliseconds quiet = 500ms) {
         LibraryOptions options;
-        options.interfaces = std::vector<LocalInterface>{{"lo", {127, 0, 0, 1}}};
-        options.probeAddress = {127, 0, 0, 1};
+        options.interfaces =
+            std::vector<LocalInterface>{{"kv0", {10, 77, 0, 1}, {255, 255, 255, 0}}};
+        options.probeAddress = {10, 77, 0, 1};
         options.probePort = device.discoveryPort();
         options.listenForHello = false;
         options.quietWindow = quiet;
@@ -127,10 +131,10 @@ TEST_F(LibraryThreads, SearchGivesOneCompleteRecordFromTheLibraryThread) {
     ASSERT_EQ(records.size(), 1u);
     const kovra::RecordFields fields = kovra::fromC(records[0]);
     EXPECT_EQ(fields.mac, (common::Mac{0x02, 0, 0, 0, 0, 0x42}));
-    EXPECT_EQ(fields.ip, (common::Ipv4{127, 0, 0, 1}));  // not the link-local XAddr listed first
-    EXPECT_EQ(fields.subnetMask, (common::Ipv4{255, 0, 0, 0}));
-    EXPECT_EQ(fields.gateway, (common::Ipv4{127, 0, 0, 254}));
-    EXPECT_EQ(fields.dns1, (common::Ipv4{127, 0, 0, 53}));
+    EXPECT_EQ(fields.ip, (common::Ipv4{10, 77, 0, 1}));  // not the link-local XAddr listed first
+    EXPECT_EQ(fields.subnetMask, (common::Ipv4{255, 255, 255, 0}));
+    EXPECT_EQ(fields.gateway, (common::Ipv4{10, 77, 0, 254}));
+    EXPECT_EQ(fields.dns1, (common::Ipv4{10, 77, 0, 53}));
     EXPECT_EQ(fields.dns2, (common::Ipv4{0, 0, 0, 0}));
     EXPECT_EQ(fields.httpPort, device.httpPort());
     EXPECT_EQ(fields.rtspPort, 554);
@@ -187,9 +191,9 @@ TEST_F(LibraryThreads, DeviceThatStopsAnsweringMidReadEndsTheSearchSoon) {
 
 DeviceRecord changed(DeviceRecord record) {
     kovra::RecordFields fields = kovra::fromC(record);
-    fields.ip = {127, 0, 0, 2};
-    fields.gateway = {127, 0, 0, 1};
-    fields.dns1 = {127, 0, 0, 8};
+    fields.ip = {10, 77, 0, 2};
+    fields.gateway = {10, 77, 0, 1};
+    fields.dns1 = {10, 77, 0, 8};
     fields.dns2 = {0, 0, 0, 0};
     fields.rtspPort = 8554;
     DeviceRecord out = kovra::toC(fields);
@@ -241,12 +245,12 @@ TEST_P(SetupLogins, EveryChangeIsSentInOrderThenTheRebootAtTheNewAddress) {
     EXPECT_EQ(writes[0].body.find("hardware"), std::string::npos);  // Fixed scopes never sent
     EXPECT_EQ(writes[0].body.find("Factory"), std::string::npos);
     EXPECT_NE(writes[1].body.find("8554"), std::string::npos);
-    EXPECT_NE(writes[2].body.find("127.0.0.8"), std::string::npos);
+    EXPECT_NE(writes[2].body.find("10.77.0.8"), std::string::npos);
     EXPECT_EQ(writes[2].body.find("0.0.0.0"), std::string::npos);
-    EXPECT_NE(writes[3].body.find("127.0.0.1"), std::string::npos);
-    EXPECT_NE(writes[4].body.find("<tt:Address>127.0.0.2</tt:Address>"), std::string::npos);
-    EXPECT_NE(writes[4].body.find("<tt:PrefixLength>8</tt:PrefixLength>"), std::string::npos);
-    EXPECT_EQ(writes[5].host.rfind("127.0.0.2:", 0), 0u) << writes[5].host;
+    EXPECT_NE(writes[3].body.find("10.77.0.1"), std::string::npos);
+    EXPECT_NE(writes[4].body.find("<tt:Address>10.77.0.2</tt:Address>"), std::string::npos);
+    EXPECT_NE(writes[4].body.find("<tt:PrefixLength>24</tt:PrefixLength>"), std::string::npos);
+    EXPECT_EQ(writes[5].host.rfind("10.77.0.2:", 0), 0u) << writes[5].host;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -424,13 +428,53 @@ TEST_F(LibraryThreads, ASuccessfulSetupKeepsItsLoginForLaterSearchesUntilDestroy
     library.setCredentials(nullptr, nullptr);
     const auto again = search(library);
     ASSERT_EQ(again.size(), 1u);
-    EXPECT_EQ(kovra::fromC(again[0]).subnetMask, (common::Ipv4{255, 0, 0, 0}));
+    EXPECT_EQ(kovra::fromC(again[0]).subnetMask, (common::Ipv4{255, 255, 255, 0}));
 
     // Gone with IPT_Destory.
     library.destroy();
     const auto afterDestroy = search(library);
     ASSERT_EQ(afterDestroy.size(), 1u);
     EXPECT_EQ(kovra::fromC(afterDestroy[0]).subnetMask, common::Ipv4{});
+}
+
+// KOVRA_TRACE names a file: a search with a login and a full setup write
+// what they did there, and never the password, its base64 form (as Basic
+// would carry it) or any digest or token the device was sent.
+TEST_F(LibraryThreads, TheTraceSaysWhatHappenedAndHoldsNoSecret) {
+    const std::string path = ::testing::TempDir() + "kovra-trace-" + std::to_string(::getpid());
+    std::remove(path.c_str());
+    ::setenv("KOVRA_TRACE", path.c_str(), 1);
+    const std::string password = "Wq7-pass-Zz";
+    for (const bool digest : {true, false}) {
+        FakeDeviceConfig config;
+        config.password = password;
+        config.anonymousReads = false;
+        config.acceptDigest = digest;
+        FakeOnvifDevice device(config);
+        SearchLibrary library(optionsFor(device));
+        library.setCredentials("admin", password.c_str());
+        const auto records = search(library);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(setup(library, withLogin(changed(records[0]), "admin", password.c_str())), 0u);
+        const auto secrets = device.secretsSeen();
+        EXPECT_FALSE(secrets.empty());
+        std::ifstream file(path);
+        std::stringstream content;
+        content << file.rdbuf();
+        const std::string trace = content.str();
+        EXPECT_NE(trace.find("probe sent on kv0 (10.77.0.1)"), std::string::npos);
+        EXPECT_NE(trace.find("answer from 10.77.0.1: ProbeMatch"), std::string::npos);
+        EXPECT_NE(trace.find("call SetScopes"), std::string::npos);
+        EXPECT_NE(trace.find(digest ? " digest -> HTTP 200 ok" : " usernametoken -> HTTP 200 ok"),
+                  std::string::npos);
+        EXPECT_EQ(trace.find(password), std::string::npos);
+        EXPECT_EQ(trace.find(onvif::base64Encode("admin:" + password)), std::string::npos);
+        for (const std::string& secret : secrets) {
+            EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
+        }
+    }
+    ::unsetenv("KOVRA_TRACE");
+    std::remove(path.c_str());
 }
 
 TEST_F(LibraryThreads, UsableAgainAfterDestroy) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "DeviceRecordCodec.h"
-#include "searchlib/LocalNetwork.h"
-#include "searchlib/SearchLibrary.h"
+#include "common/net/NeighbourTable.h"
+#include "searchlib/RecordFill.h"
 
 namespace searchlib {
 namespace {
@@ -81,10 +81,12 @@ TEST(NeighbourTable, OnlyCompleteEntriesOfThatAddress) {
         "10.0.0.60        0x1         0x2         02:aa:bb:cc:dd:60     *        eth0\n"
         "10.0.0.7         0x1         0x0         02:aa:bb:cc:dd:07     *        eth0\n"
         "garbage\n";
-    EXPECT_EQ(macFromArpTable(table, {10, 0, 0, 6}), (common::Mac{2, 0xaa, 0xbb, 0xcc, 0xdd, 6}));
-    EXPECT_FALSE(macFromArpTable(table, {10, 0, 0, 5}));  // incomplete
-    EXPECT_FALSE(macFromArpTable(table, {10, 0, 0, 7}));  // flags say not complete
-    EXPECT_FALSE(macFromArpTable(table, {10, 0, 0, 8}));  // absent
+    const auto neighbours = common::net::readNeighbourTable(table);
+    using common::net::neighbourMac;
+    EXPECT_EQ(neighbourMac(neighbours, {10, 0, 0, 6}), (common::Mac{2, 0xaa, 0xbb, 0xcc, 0xdd, 6}));
+    EXPECT_FALSE(neighbourMac(neighbours, {10, 0, 0, 5}));  // incomplete
+    EXPECT_FALSE(neighbourMac(neighbours, {10, 0, 0, 7}));  // flags say not complete
+    EXPECT_FALSE(neighbourMac(neighbours, {10, 0, 0, 8}));  // absent
 }
 
 }  // namespace
