@@ -10,6 +10,7 @@
 #include "common/text/Utf8.h"
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/TextOutput.h"
+#include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/Commands.h"
 
 namespace scanner::app::cli {
@@ -134,7 +135,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         "cameras and recorders on the local network and changes their network "
         "settings. Without a command it opens the dialog.",
         "brevik"};
-    app.set_version_flag("--version", "brevik " BREVIK_VERSION);
+    app.set_version_flag("--version", std::string("brevik ") + brevikVersion());
     app.require_subcommand(1);
     // Plain words in the help pages rather than the parser's type tags.
     app.get_formatter()->label("REQUIRED", "(required)");
@@ -294,7 +295,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         env.out << app.help("", CLI::AppFormatMode::All);
         return kDone;
     } catch (const CLI::CallForVersion& e) {
-        env.out << "brevik " BREVIK_VERSION "\n";
+        env.out << "brevik " << brevikVersion() << '\n';
         return kDone;
     } catch (const CLI::ParseError& e) {
         env.err << "brevik: " << e.what() << '\n' << helpHint(argc, argv) << '\n';
