@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "DeviceRecordCodec.h"
+#include "common/Hex.h"
 #include "onvif/Security.h"
 #include "searchlib/DeviceSoap.h"
 #include "searchlib/HttpClient.h"
@@ -245,12 +246,7 @@ void SearchLibrary::Worker::call(std::shared_ptr<Call> state, AuthMode mode) {
         // Answering the last challenge ahead saves a round trip per request;
         // a device that has moved on to a new nonce says so with a 401.
         const std::vector<std::uint8_t> cnonce = onvif::randomBytes(8);
-        std::string cnonceText;
-        for (const std::uint8_t byte : cnonce) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            cnonceText += kHex[byte >> 4];
-            cnonceText += kHex[byte & 0x0f];
-        }
+        const std::string cnonceText = common::hexText(cnonce);
         // Its own challenge is answered with nc 1; the device's shared one counts on.
         const bool own = state->ownChallenge.has_value();
         request.headers.push_back("Authorization: " +
