@@ -1,10 +1,11 @@
 #include "tools/devsim/Options.h"
 
-#include <CLI/CLI.hpp>
 #include <fstream>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <ostream>
+
+#include "common/cli/OptionChecks.h"
 
 namespace devsim {
 
@@ -31,19 +32,14 @@ constexpr const char* kDescription =
     "Signals: SIGTERM and SIGINT end it; SIGUSR1 makes every first-family device\n"
     "send a short update.";
 
-// A CLI11 validator for dotted IPv4 addresses.
-const CLI::Validator kAddress(
-    [](std::string& text) -> std::string {
-        return common::parseDotted(text) ? std::string{}
-                                         : "'" + text + "' is not a dotted IPv4 address";
-    },
-    "ADDRESS");
+const CLI::Validator kAddress = common::cli::ipv4Address().description("ADDRESS");
 
 }  // namespace
 
 int parseOptions(int argc, const char* const* argv, Options& options, std::ostream& out,
                  std::ostream& err) {
     CLI::App app(kDescription, "devsim");
+    common::cli::usePlainHelpWords(app);
     app.option_defaults()->always_capture_default();
     auto& fleet = options.fleet;
     auto& sim = options.simulator;

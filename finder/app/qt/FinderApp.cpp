@@ -7,6 +7,8 @@
 #include <iostream>
 #include <memory>
 
+#include "common/cli/Display.h"
+#include "common/cli/ExitCodes.h"
 #include "common/qt/QtDispatcher.h"
 #include "finder/app/MainTexts.h"
 #include "finder/app/StartupOptions.h"
@@ -22,7 +24,7 @@ namespace finder::app::qt {
 
 namespace {
 
-constexpr int kUsage = 2;
+using common::cli::kUsage;
 
 std::vector<std::string> arguments(int argc, char** argv) {
     std::vector<std::string> out;
@@ -58,8 +60,7 @@ int runFinder(int& argc, char** argv, const StartupHooks& hooks) {
         return runWithoutWindow(argc, argv, options.action);
 
     // Without a display Qt would abort with its own fatal message; say what to do instead.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("QT_QPA_PLATFORM")) {
+    if (!common::cli::hasDisplay()) {
         std::cerr << "kovra: no display to open the dialog on; use 'kovra search' or 'kovra "
                      "setup' (see 'kovra --help').\n";
         return kUsage;

@@ -147,6 +147,19 @@ TEST_F(CommandLineTest, SearchCsvCellsNeverStartAFormula) {
     EXPECT_NE(out.str().find(",'@SUM(A1)\r\n"), std::string::npos) << out.str();
 }
 
+TEST_F(CommandLineTest, HelpPagesUsePlainWordsAsBrevikDoes) {
+    EXPECT_EQ(run({"search", "--help"}), kDone);
+    const std::string search = out.str();
+    out.str("");
+    EXPECT_EQ(run({"setup", "--help"}), kDone);
+    const std::string setup = out.str();
+    EXPECT_NE(search.find("not with"), std::string::npos) << search;
+    EXPECT_NE(setup.find("(required)"), std::string::npos) << setup;
+    for (const std::string& page : {search, setup})
+        for (const char* tag : {"Excludes", "REQUIRED"})
+            EXPECT_EQ(page.find(tag), std::string::npos) << tag << "\n" << page;
+}
+
 TEST_F(CommandLineTest, EmptySearchStillSucceeds) {
     library.records.clear();
     EXPECT_EQ(run({"search", "--json"}), kDone);
