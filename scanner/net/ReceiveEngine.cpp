@@ -123,7 +123,7 @@ void ReceiveEngine::loop() {
     if (m_wake >= 0) set.push_back(m_wake);
     std::vector<bool> ready;
     while (!m_stopping.load()) {
-        m_table.busyMark().store(0);
+        m_table.clearBusy();
         if (m_sockets.waitReadable(set, ready) < 0) {
             // Wait again, but not in a tight loop: a wait that keeps failing
             // must not take a whole core.

@@ -44,7 +44,7 @@ std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments&
         auto first = session.families().find(mac, protocol::Family::First);
         auto second = session.families().find(mac, protocol::Family::Second);
         if (args.family) {
-            auto& wanted = *args.family == 1 ? first : second;
+            auto& wanted = *args.family == protocol::Family::First ? first : second;
             if (wanted) return wanted;
         } else if (first && second) {
             err << "Two devices answer with MAC " << common::formatMacColon(mac) << ": "
@@ -60,7 +60,9 @@ std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments&
         }
         if (clock.now() >= deadline) {
             err << "No "
-                << (args.family ? (*args.family == 1 ? "first-family " : "second-family ") : "")
+                << (args.family ? (*args.family == protocol::Family::First ? "first-family "
+                                                                           : "second-family ")
+                                : "")
                 << "device with MAC " << common::formatMacColon(mac) << " answered within "
                 << args.scanWait << " s.\n";
             return std::nullopt;
