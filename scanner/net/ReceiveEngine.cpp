@@ -112,9 +112,11 @@ void ReceiveEngine::receiveOne(SocketHandle socket, bool firstFamily) {
 
 bool deliverDatagram(DeviceTable& table, protocol::Family family,
                      std::span<const std::uint8_t> buffer, int length, HeardOn heardOn) {
-    const auto reply = family == protocol::Family::First
-                           ? protocol::decodeFirstFamily(buffer, length)
-                           : protocol::decodeSecondFamily(buffer, length);
+    // A receive error (or a datagram the buffer could not hold) is no reply.
+    if (length < 0 || static_cast<std::size_t>(length) > buffer.size()) return false;
+    const auto datagram = buffer.first(static_cast<std::size_t>(length));
+    const auto reply = family == protocol::Family::First ? protocol::decodeFirstFamily(datagram)
+                                                         : protocol::decodeSecondFamily(datagram);
     return reply && table.apply(*reply, heardOn);
 }
 

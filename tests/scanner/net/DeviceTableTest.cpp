@@ -457,11 +457,9 @@ protected:
             d.family == Family::First
                 ? scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, 70)
                 : scanner::protocol::encodeSecondFamilyReply(d, 62);
-        table.apply(
-            d.family == Family::First
-                ? *scanner::protocol::decodeFirstFamily(bytes, static_cast<int>(bytes.size()))
-                : *scanner::protocol::decodeSecondFamily(bytes, static_cast<int>(bytes.size())),
-            {index, name});
+        table.apply(d.family == Family::First ? *scanner::protocol::decodeFirstFamily(bytes)
+                                              : *scanner::protocol::decodeSecondFamily(bytes),
+                    {index, name});
     }
     DeviceTable table;
 };
