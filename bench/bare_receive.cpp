@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
                 const auto& bytes = buffers[static_cast<std::size_t>(i)];
                 const std::span<const std::uint8_t> received(bytes.data(),
                                                              static_cast<std::size_t>(length));
-                const auto reply = p == 0 ? scanner::protocol::decodeFirstFamily(received, length)
-                                          : scanner::protocol::decodeSecondFamily(received, length);
+                const auto reply = p == 0 ? scanner::protocol::decodeFirstFamily(received)
+                                          : scanner::protocol::decodeSecondFamily(received);
                 if (!reply) continue;
                 ++valid;
                 if (devices.insert(macKey(reply->mac)).second) last = Clock::now();

@@ -30,7 +30,7 @@ for tool in devsim kovra_library_driver; do
 done
 [ -f "$LIB" ] || { echo "kovra scale: skipped, $LIB is not built"; exit 0; }
 peers=1
-if ! command -v node >/dev/null || ! bash "$HERE/../tests/e2e/onvif/npm_clients.sh" "$NPM_CACHE"; then
+if ! command -v node >/dev/null || ! bash "$HERE/../tools/onvif-clients/npm_clients.sh" "$NPM_CACHE"; then
   echo "kovra scale: npm clients unavailable, libKovra alone"
   peers=0
 fi

@@ -18,7 +18,7 @@ NPM_CACHE=${ONVIF_NPM_CACHE:-$BIN_DIR/../npm-onvif-clients}
 
 [ -x "$BIN_DIR/devsim" ] || { echo "onvif scale: skipped, $BIN_DIR/devsim is not built"; exit 0; }
 command -v node >/dev/null || { echo "onvif scale: skipped, node is not installed"; exit 0; }
-bash "$HERE/../tests/e2e/onvif/npm_clients.sh" "$NPM_CACHE" || { echo "onvif scale: npm clients missing"; exit 1; }
+bash "$HERE/../tools/onvif-clients/npm_clients.sh" "$NPM_CACHE" || { echo "onvif scale: npm clients missing"; exit 1; }
 export NODE_PATH="$NPM_CACHE/node_modules"
 
 source "$HERE/../tools/netns/netns.sh"

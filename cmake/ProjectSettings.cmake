@@ -13,13 +13,18 @@ target_compile_definitions(project_settings INTERFACE
 target_include_directories(project_settings INTERFACE ${PROJECT_SOURCE_DIR})
 
 set(SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread")
+# What a sanitized or fuzzing tree adds to every compile and link, kept in
+# variables for the odd target (plain C) that cannot link project_settings.
+set(PROJECT_SANITIZE_COMPILE_OPTIONS "")
+set(PROJECT_SANITIZE_LINK_OPTIONS "")
 if(SANITIZE)
-  target_compile_options(project_settings INTERFACE -fsanitize=${SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  target_link_options(project_settings INTERFACE -fsanitize=${SANITIZE})
+  set(PROJECT_SANITIZE_COMPILE_OPTIONS -fsanitize=${SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  set(PROJECT_SANITIZE_LINK_OPTIONS -fsanitize=${SANITIZE})
 endif()
 
 # A fuzzing tree: everything is built for libFuzzer (coverage without its
-# main) with ASan+UBSan, so the fuzz targets link the ordinary libraries.
+# main) with ASan+UBSan, so the fuzz targets link the ordinary libraries and
+# the unit tests run under the same sanitizers.
 if(BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "BUILD_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
@@ -27,7 +32,9 @@ if(BUILD_FUZZ)
   if(SANITIZE)
     message(FATAL_ERROR "BUILD_FUZZ brings its own sanitizers; leave SANITIZE empty")
   endif()
-  target_compile_options(project_settings INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+  set(PROJECT_SANITIZE_COMPILE_OPTIONS -fsanitize=fuzzer-no-link,address,undefined
     -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(project_settings INTERFACE -fsanitize=address,undefined)
+  set(PROJECT_SANITIZE_LINK_OPTIONS -fsanitize=address,undefined)
 endif()
+target_compile_options(project_settings INTERFACE ${PROJECT_SANITIZE_COMPILE_OPTIONS})
+target_link_options(project_settings INTERFACE ${PROJECT_SANITIZE_LINK_OPTIONS})

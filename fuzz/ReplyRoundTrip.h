@@ -74,7 +74,7 @@ inline std::string checkCommonFields(std::span<const std::uint8_t> data, const D
 inline std::string checkFirstFamily(std::span<const std::uint8_t> data) {
     using namespace scanner::protocol;
     const int length = static_cast<int>(data.size());
-    const auto reply = decodeFirstFamily(data, length);
+    const auto reply = decodeFirstFamily(data);
     const bool acceptable = data.size() >= 50 && data.size() <= 100 &&
                             std::memcmp(data.data(), "DARuv", 5) == 0 && data[5] <= 1;
     if (reply.has_value() != acceptable)
@@ -103,7 +103,7 @@ inline std::string checkFirstFamily(std::span<const std::uint8_t> data) {
     device.dhcp = reply->dhcpOn;
     const auto again = encodeFirstFamilyReply(device, reply->kind, data.size());
     if (again.size() != data.size()) return "re-encoded length differs";
-    const auto decoded = decodeFirstFamily(again, length);
+    const auto decoded = decodeFirstFamily(again);
     if (!decoded) return "re-encoded reply ignored";
     // A signed port ("-12") cannot be written back: the encoder writes ports unsigned.
     return detail::compareStable(*reply, *decoded, reply->httpPortAsWritten >= 0);
@@ -111,8 +111,7 @@ inline std::string checkFirstFamily(std::span<const std::uint8_t> data) {
 
 inline std::string checkSecondFamily(std::span<const std::uint8_t> data) {
     using namespace scanner::protocol;
-    const int length = static_cast<int>(data.size());
-    const auto reply = decodeSecondFamily(data, length);
+    const auto reply = decodeSecondFamily(data);
     const bool acceptable =
         data.size() >= 62 && data.size() <= 100 && std::memcmp(data.data(), "QZCam\0", 6) == 0;
     if (reply.has_value() != acceptable)
@@ -139,7 +138,7 @@ inline std::string checkSecondFamily(std::span<const std::uint8_t> data) {
         reply->ipModePresent ? std::nullopt : std::optional<std::uint8_t>(0);
     const auto again = encodeSecondFamilyReply(device, data.size(), modeByte);
     if (again.size() != data.size()) return "re-encoded length differs";
-    const auto decoded = decodeSecondFamily(again, length);
+    const auto decoded = decodeSecondFamily(again);
     if (!decoded) return "re-encoded reply ignored";
     return detail::compareStable(*reply, *decoded, reply->httpPort >= 0);
 }

@@ -5,6 +5,8 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include "common/Hex.h"
+
 namespace onvif {
 
 std::string base64Encode(std::span<const std::uint8_t> bytes) {
@@ -64,14 +66,7 @@ std::string md5Hex(std::string_view text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 0xF];
-    }
-    return out;
+    return common::hexText(std::span<const std::uint8_t>(digest, length));
 }
 
 std::vector<std::uint8_t> randomBytes(std::size_t count) {

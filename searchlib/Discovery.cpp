@@ -61,7 +61,7 @@ std::optional<std::pair<std::string_view, std::string_view>> splitScope(std::str
 std::string ServiceUrl::withHost(const common::Ipv4& address) const {
     std::string out = scheme + "://" + common::formatDotted(address);
     const std::uint16_t standard = scheme == "https" ? 443 : 80;
-    if (port != standard) out += ":" + std::to_string(port);
+    if (port != standard) out.append(":").append(std::to_string(port));
     return out + path;
 }
 
@@ -85,7 +85,7 @@ std::optional<ServiceUrl> parseUrlParts(std::string_view text, std::string_view&
     const auto pathStart = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, pathStart);
     url.path = pathStart == std::string_view::npos ? "/" : std::string(rest.substr(pathStart));
-    if (!url.path.empty() && url.path.front() != '/') url.path.insert(0, "/");
+    if (!url.path.empty() && url.path.front() != '/') url.path.insert(url.path.begin(), '/');
     // User information in a device's own address has no business there.
     if (authority.find('@') != std::string_view::npos) return std::nullopt;
     // An IPv6 literal keeps its colons inside the brackets.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Hex.h"
 #include "onvif/Security.h"
 
 namespace searchlib {
@@ -9,16 +10,6 @@ namespace searchlib {
 namespace {
 
 using std::chrono::milliseconds;
-
-std::string hexText(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const std::uint8_t byte : bytes) {
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0x0f];
-    }
-    return out;
-}
 
 // The outcome as the trace says it: status, fault code, or the transport's reason.
 std::string describe(const HttpResponse& response, CallOutcome outcome) {
@@ -137,7 +128,7 @@ void SoapCall::send(AuthMode mode) {
             "Authorization: " + digestAuthorization(own ? *m_ownChallenge : *m_auth.digest, "POST",
                                                     requestTarget(m_request.url), login.user,
                                                     login.password, own ? 1 : ++m_auth.digestCount,
-                                                    hexText(onvif::randomBytes(8))));
+                                                    common::hexText(onvif::randomBytes(8))));
     } else if (mode == AuthMode::HttpBasic) {
         request.basic = true;
         request.user = login.user;

@@ -7,16 +7,30 @@ namespace common::text {
 
 namespace {
 
-// One step over the text: the code point at pos (or U+FFFD) and how many
-// bytes it took. Follows the well-formed byte sequences table of Unicode,
-// so the second byte's range depends on the first byte.
-struct Step {
-    char32_t codePoint;
-    std::size_t length;
-    bool valid = true;
-};
+void appendUtf8(std::string& out, char32_t c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacementCharacter;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
 
-Step decodeOne(std::string_view bytes, std::size_t pos) {
+}  // namespace
+
+// Follows the well-formed byte sequences table of Unicode, so the second
+// byte's range depends on the first byte.
+Utf8Step decodeUtf8At(std::string_view bytes, std::size_t pos) {
     const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[pos + i]); };
     const std::uint8_t lead = at(0);
     if (lead < 0x80) return {lead, 1};
@@ -55,32 +69,11 @@ Step decodeOne(std::string_view bytes, std::size_t pos) {
     return {value, taken};
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacementCharacter;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-}  // namespace
-
 std::u32string decodeUtf8(std::string_view bytes) {
     std::u32string out;
     out.reserve(bytes.size());
     for (std::size_t pos = 0; pos < bytes.size();) {
-        const Step step = decodeOne(bytes, pos);
+        const Utf8Step step = decodeUtf8At(bytes, pos);
         out.push_back(step.codePoint);
         pos += step.length;
     }
@@ -96,7 +89,7 @@ std::string encodeUtf8(std::u32string_view codePoints) {
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t pos = 0; pos < bytes.size();) {
-        const Step step = decodeOne(bytes, pos);
+        const Utf8Step step = decodeUtf8At(bytes, pos);
         if (!step.valid) return false;
         pos += step.length;
     }

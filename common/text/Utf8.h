@@ -6,6 +6,7 @@
 // swallowing the good characters around them. Overlong forms, surrogates and
 // values above U+10FFFF count as ill-formed.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,16 @@
 namespace common::text {
 
 inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+
+/// One step over UTF-8: the code point at a position (U+FFFD for an
+/// ill-formed part), how many bytes it took, and whether it was well formed.
+struct Utf8Step {
+    char32_t codePoint;
+    std::size_t length;
+    bool valid = true;
+};
+/// The step at pos, which must be below bytes.size().
+Utf8Step decodeUtf8At(std::string_view bytes, std::size_t pos);
 
 /// Code points of the text; ill-formed parts as U+FFFD.
 std::u32string decodeUtf8(std::string_view bytes);

@@ -3,23 +3,17 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "common/Ipv4Math.h"
+
 namespace scanner::app {
-
-namespace {
-
-std::uint32_t key(const common::Ipv4& ip) {
-    return (std::uint32_t{ip[0]} << 24) | (std::uint32_t{ip[1]} << 16) |
-           (std::uint32_t{ip[2]} << 8) | ip[3];
-}
-
-}  // namespace
 
 std::vector<std::vector<common::Mac>> findConflicts(const std::vector<net::DeviceEntry>& entries) {
     // One pass to group by address, so that ten thousand devices cost no more
     // than a hash lookup each.
     std::unordered_map<std::uint32_t, std::vector<std::size_t>> byAddress;
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].ip != common::Ipv4{}) byAddress[key(entries[i].ip)].push_back(i);
+        if (entries[i].ip != common::Ipv4{})
+            byAddress[common::toUint32(entries[i].ip)].push_back(i);
 
     std::vector<std::vector<common::Mac>> conflicts(entries.size());
     for (const auto& [address, group] : byAddress) {

@@ -2,25 +2,13 @@
 
 #include <sstream>
 
-#include "common/text/Utf8.h"
+#include "common/text/CsvField.h"
 #include "scanner/app/AddressConflicts.h"
 #include "scanner/app/TextOutput.h"
 
 namespace scanner::app {
 
-namespace {
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-}  // namespace
+using common::text::csvField;
 
 std::string ipModeText(const net::DeviceEntry& entry) {
     if (!entry.ipModePresent) return {};

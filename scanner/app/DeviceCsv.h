@@ -13,6 +13,8 @@ namespace scanner::app {
 /// Columns: family, mac, ip, mask, gateway, name, http_port, dns (both
 /// servers, space-separated), ip_mode, interface (where the device answered),
 /// conflict (the MACs of other devices with the same IP, space-separated).
+/// Names are escaped as on the terminal, and a text cell that would start a
+/// formula gets a leading '.
 std::string formatDeviceCsv(const std::vector<net::DeviceEntry>& entries);
 
 /// "static", "dhcp", or empty when the device did not tell.

@@ -64,7 +64,7 @@ void MainPresenter::onInitDialog() {
 
 void MainPresenter::onSearch() {
     // The receive side is redrawing a known device's row: leave the table be.
-    if (m_table.busyMark().load() != 0) return;
+    if (m_table.isBusy()) return;
     clearAndProbe();
 }
 
@@ -269,7 +269,7 @@ void MainPresenter::onModify() {
     }
 
     // The device restarts with its new settings: look for it again at once.
-    if (m_table.busyMark().load() == 0) clearAndProbe();
+    if (!m_table.isBusy()) clearAndProbe();
 
     if (sent)
         m_view.showMessage(texts.rebootNotice, texts.appName);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/Ipv4Math.h"
+
 namespace scanner::app {
 
 using protocol::ScanCommand;
@@ -26,9 +28,7 @@ bool hasUnusableLastOctet(const common::Ipv4& ip) {
 
 bool gatewayInSubnet(const common::Ipv4& ip, const common::Ipv4& mask,
                      const common::Ipv4& gateway) {
-    for (std::size_t i = 0; i < 4; ++i)
-        if ((ip[i] & mask[i]) != (gateway[i] & mask[i])) return false;
-    return true;
+    return common::sameSubnet(ip, gateway, mask);
 }
 
 bool needsGatewayQuestion(const ModifyValues& values) {
@@ -36,38 +36,23 @@ bool needsGatewayQuestion(const ModifyValues& values) {
            !gatewayInSubnet(values.ip, values.mask, values.gateway);
 }
 
-namespace {
-
-std::uint32_t asNumber(const common::Ipv4& a) {
-    return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) |
-           std::uint32_t{a[3]};
-}
-
-bool contiguous(std::uint32_t mask) {
-    // Ones from the top, then zeros: the inverted mask plus one is a power of two.
-    const std::uint32_t hostBits = ~mask;
-    return (hostBits & (hostBits + 1)) == 0;
-}
-
-}  // namespace
-
 std::optional<std::string> addressCutOffReason(const common::Ipv4& ip, const common::Ipv4& mask) {
     const std::string text = common::formatDotted(ip);
-    if (ip[0] == 0)
+    if (common::isThisNetwork(ip))
         return text + " is not a host address (addresses starting with 0 mean \"this network\")";
-    if (ip[0] == 127) return text + " is a loopback address: the device would only talk to itself";
-    if (ip[0] >= 224 && ip[0] <= 239) return text + " is a multicast address, not a host address";
+    if (common::isLoopback(ip))
+        return text + " is a loopback address: the device would only talk to itself";
+    if (common::isMulticast(ip)) return text + " is a multicast address, not a host address";
     if (ip == common::Ipv4{255, 255, 255, 255})
         return text + " is the broadcast address, not a host address";
-    const std::uint32_t m = asNumber(mask);
-    // Only a mask with two or more host bits has network and broadcast
-    // addresses of its own.
-    if (contiguous(m) && (~m) > 2) {
-        const std::uint32_t host = asNumber(ip) & ~m;
-        if (host == 0)
+    // Only a mask with two or more host bits (/30 and shorter) has network
+    // and broadcast addresses of its own.
+    const auto prefix = common::prefixLength(mask);
+    if (prefix && *prefix <= 30) {
+        if (ip == common::subnetNetwork(ip, mask))
             return text + " is the network address of its subnet under mask " +
                    common::formatDotted(mask);
-        if (host == ~m)
+        if (ip == common::subnetBroadcast(ip, mask))
             return text + " is the broadcast address of its subnet under mask " +
                    common::formatDotted(mask);
     }
@@ -77,7 +62,7 @@ std::optional<std::string> addressCutOffReason(const common::Ipv4& ip, const com
 std::optional<std::string> maskCutOffReason(const common::Ipv4& mask) {
     const std::string text = common::formatDotted(mask);
     if (mask == common::Ipv4{}) return "mask " + text + " leaves the device no network of its own";
-    if (!contiguous(asNumber(mask)))
+    if (!common::isContiguousMask(mask))
         return "mask " + text +
                " is not a subnet mask (its ones must come first, as in 255.255.255.0)";
     return std::nullopt;

@@ -4,6 +4,10 @@
 
 namespace scanner::app {
 
+const char* brevikVersion() {
+    return BREVIK_VERSION;
+}
+
 const UiTexts& uiTexts() {
     static const UiTexts texts;
     return texts;

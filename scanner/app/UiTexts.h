@@ -5,6 +5,9 @@
 
 namespace scanner::app {
 
+/// The scanner's version ("2.5"), as the build names it.
+const char* brevikVersion();
+
 struct UiTexts {
     // Main dialog labels, list headers and buttons.
     std::string windowTitle = "Search Pinta_Sarn_Tevik";
@@ -71,7 +74,7 @@ struct UiTexts {
     // About box.
     std::string aboutMenu = "About Brevik(&A)...";
     std::string aboutTitle = "About Brevik";
-    std::string aboutVersion = "Brevik V" BREVIK_VERSION;
+    std::string aboutVersion = std::string("Brevik V") + brevikVersion();
     std::string aboutLine2 = "Finds network cameras and sets them up";
 };
 

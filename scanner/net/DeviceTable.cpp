@@ -165,7 +165,7 @@ bool DeviceTable::applyFirstStatus(const DeviceReply& reply, HeardOn heardOn) {
         entry.mac = reply.mac;
         match = appendEntry(entry);
     } else {
-        m_busy.store(1);
+        m_busy.store(true);
         if (m_busyHook) m_busyHook();
         const bool sameRow =
             match->ip == reply.ip && std::memcmp(match->name.data(), reply.nameField.data(),
@@ -175,7 +175,7 @@ bool DeviceTable::applyFirstStatus(const DeviceReply& reply, HeardOn heardOn) {
             addRow(*match, reply);
             changed = true;
         }
-        m_busy.store(0);
+        m_busy.store(false);
     }
     updateFromStatus(*match, reply);
     takeInterface(*match, heardOn);

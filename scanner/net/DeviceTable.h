@@ -102,9 +102,14 @@ public:
     /// alone decides, as on a PC with one network.
     bool apply(const protocol::DeviceReply& reply, HeardOn heardOn = {});
 
-    /// Set while a known first-family entry's row is being redrawn; Search
-    /// leaves the table alone then. The receive loop clears it before each wait.
-    std::atomic<int>& busyMark() { return m_busy; }
+    /// True while a known first-family entry's row is being redrawn; Search
+    /// leaves the table alone then. Read from the dialog's thread.
+    bool isBusy() const { return m_busy.load(); }
+    /// The receive loop clears the mark before each wait.
+    void clearBusy() { m_busy.store(false); }
+    /// Test seam: the receive side marked busy, as in the middle of a redraw,
+    /// so that a dialog test can show what waits for it.
+    void markBusyForTest() { m_busy.store(true); }
     /// Test seam: runs on the receive side each time the busy mark is set,
     /// before the row is redrawn, with the table's mutex held (so it must not
     /// call the table). Lets a test look at the mark from another thread at a
@@ -177,7 +182,7 @@ private:
     std::uint64_t m_nextId = 1;
     std::uint64_t m_selectedId = 0;  // 0: none
 
-    std::atomic<int> m_busy{0};
+    std::atomic<bool> m_busy{false};
     Listener m_busyHook;
     Listener m_listener;
     std::function<void(const protocol::DeviceReply&, HeardOn)> m_replyObserver;

@@ -112,9 +112,11 @@ void ReceiveEngine::receiveOne(SocketHandle socket, bool firstFamily) {
 
 bool deliverDatagram(DeviceTable& table, protocol::Family family,
                      std::span<const std::uint8_t> buffer, int length, HeardOn heardOn) {
-    const auto reply = family == protocol::Family::First
-                           ? protocol::decodeFirstFamily(buffer, length)
-                           : protocol::decodeSecondFamily(buffer, length);
+    // A receive error (or a datagram the buffer could not hold) is no reply.
+    if (length < 0 || static_cast<std::size_t>(length) > buffer.size()) return false;
+    const auto datagram = buffer.first(static_cast<std::size_t>(length));
+    const auto reply = family == protocol::Family::First ? protocol::decodeFirstFamily(datagram)
+                                                         : protocol::decodeSecondFamily(datagram);
     return reply && table.apply(*reply, heardOn);
 }
 
@@ -123,7 +125,7 @@ void ReceiveEngine::loop() {
     if (m_wake >= 0) set.push_back(m_wake);
     std::vector<bool> ready;
     while (!m_stopping.load()) {
-        m_table.busyMark().store(0);
+        m_table.clearBusy();
         if (m_sockets.waitReadable(set, ready) < 0) {
             // Wait again, but not in a tight loop: a wait that keeps failing
             // must not take a whole core.

@@ -21,12 +21,6 @@ std::string DeviceReply::name() const {
 
 namespace {
 
-/// The bytes received: buffer's first length bytes, or all of buffer when it
-/// holds fewer. The caller has checked length.
-std::span<const std::uint8_t> received(std::span<const std::uint8_t> buffer, int length) {
-    return buffer.first(std::min(buffer.size(), static_cast<std::size_t>(length)));
-}
-
 bool hasMagic(const common::ByteReader& reader, std::string_view magic) {
     static_assert(kFirstMagicText.size() <= 8 && kSecondMagicText.size() <= 8);
     std::array<std::uint8_t, 8> field{};
@@ -55,10 +49,10 @@ int readPort(const common::ByteReader& reader, std::size_t offset) {
 
 }  // namespace
 
-std::optional<DeviceReply> decodeFirstFamily(std::span<const std::uint8_t> buffer, int length) {
-    if (length < static_cast<int>(kFirstMinLength) || length > static_cast<int>(kMaxLength))
-        return std::nullopt;
-    const common::ByteReader reader(received(buffer, length));
+std::optional<DeviceReply> decodeFirstFamily(std::span<const std::uint8_t> datagram) {
+    if (datagram.size() < kFirstMinLength || datagram.size() > kMaxLength) return std::nullopt;
+    const int length = static_cast<int>(datagram.size());
+    const common::ByteReader reader(datagram);
     if (!hasMagic(reader, kFirstMagicText)) return std::nullopt;
     std::uint8_t kind = 0;
     reader.readAt(kFirstKind, kind);
@@ -86,10 +80,10 @@ std::optional<DeviceReply> decodeFirstFamily(std::span<const std::uint8_t> buffe
     return out;
 }
 
-std::optional<DeviceReply> decodeSecondFamily(std::span<const std::uint8_t> buffer, int length) {
-    if (length < static_cast<int>(kSecondMinLength) || length > static_cast<int>(kMaxLength))
-        return std::nullopt;
-    const common::ByteReader reader(received(buffer, length));
+std::optional<DeviceReply> decodeSecondFamily(std::span<const std::uint8_t> datagram) {
+    if (datagram.size() < kSecondMinLength || datagram.size() > kMaxLength) return std::nullopt;
+    const int length = static_cast<int>(datagram.size());
+    const common::ByteReader reader(datagram);
     if (!hasMagic(reader, kSecondMagicText)) return std::nullopt;
 
     DeviceReply out;

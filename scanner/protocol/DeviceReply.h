@@ -5,11 +5,10 @@
 // datagram that is shorter than its family's minimum, longer than the 100-byte
 // receive buffer, carries the wrong magic or (first family) a reply kind
 // other than 0 or 1. Otherwise it reads each field at its offset through
-// ByteReader::readAt over the bytes received (buffer's first length bytes)
-// and never outside them. A field those bytes do not reach reads as zeros,
-// one they reach in part as the bytes that arrived followed by zeros, just as
-// the engine's receive buffer, zeroed before every datagram, would show it;
-// whether an optional field counts as present follows the length alone.
+// ByteReader::readAt over the datagram and never outside it. A field the
+// datagram does not reach reads as zeros, one it reaches in part as the bytes
+// that arrived followed by zeros; whether an optional field counts as present
+// follows the datagram's length alone.
 
 #include <array>
 #include <cstdint>
@@ -94,10 +93,9 @@ struct DeviceReply {
     std::string name() const;
 };
 
-/// A "DARuv" datagram from port 4022. buffer holds the received bytes (at
-/// least length of them, or fewer: the missing bytes read as zero).
-std::optional<DeviceReply> decodeFirstFamily(std::span<const std::uint8_t> buffer, int length);
+/// A "DARuv" datagram from port 4022: the bytes received, no more.
+std::optional<DeviceReply> decodeFirstFamily(std::span<const std::uint8_t> datagram);
 /// A "QZCam" datagram from port 4000.
-std::optional<DeviceReply> decodeSecondFamily(std::span<const std::uint8_t> buffer, int length);
+std::optional<DeviceReply> decodeSecondFamily(std::span<const std::uint8_t> datagram);
 
 }  // namespace scanner::protocol

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End to end on libKovra through its C exports (e2e_kovra_driver loads the
+# End to end on libKovra through its C exports (kovra_library_driver loads the
 # shared library as the finder does), against devsim's ONVIF devices:
 #   - every device found with exact fields, those behind a second adapter too;
 #   - setup over Digest and over UsernameToken (a device whose clock is hours

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end: `brevik set` changes one device of each family; after its
-# reboot the next scan shows the new values and nothing else changed.
+# reboot the next scan shows the new values and nothing else changed. A name
+# that a spreadsheet would run as a formula is neutralised in `scan --csv`.
 # Usage: modify.sh DEVSIM BREVIK JSON_TOOL
 set -u
 DEVSIM=$1 BREVIK=$2 JSON_TOOL=$3
@@ -30,6 +31,14 @@ in_pc "$BREVIK" set "$second" --ip 10.77.200.2 --name Renamed-2 --dhcp --yes --w
 
 in_pc "$BREVIK" scan --json --wait 1 > "$work/after.json" || { echo "brevik scan failed"; exit 1; }
 "$JSON_TOOL" same "$work/expected.json" "$work/after.json" || status=1
+
+# A device chooses its own name: one that a spreadsheet would run as a formula
+# reaches the CSV as text.
+in_pc "$BREVIK" set "$first" --name '=HYPERLINK("x.co")' --yes --wait 4 \
+  || { echo "brevik set (a formula as the name) failed"; status=1; }
+in_pc "$BREVIK" scan --csv --wait 1 > "$work/after.csv" || { echo "brevik scan --csv failed"; exit 1; }
+grep -qF "\"'=HYPERLINK(\"\"x.co\"\")\"" "$work/after.csv" \
+  || { echo "scan --csv wrote the name as a formula:"; cat "$work/after.csv"; status=1; }
 devsim_stop
 [ $status -eq 0 ] || cat "$DEVSIM_LOG"
 exit $status

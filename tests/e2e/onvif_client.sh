@@ -16,7 +16,7 @@ if [ "$CLIENT" = onvif-util ]; then
   command -v onvif-util >/dev/null || { echo "SKIP: onvif-util (onvif-tools) is not installed"; exit 77; }
 else
   # The npm clients are installed once into the build folder and reused.
-  bash "$HERE/onvif/npm_clients.sh" "$NPM_CACHE" || exit 1
+  bash "$HERE/../../tools/onvif-clients/npm_clients.sh" "$NPM_CACHE" || exit 1
   export NODE_PATH="$NPM_CACHE/node_modules"
 fi
 

@@ -9,7 +9,7 @@ set -u
 DEVSIM=$1 NPM_CACHE=$(realpath -m "$2")
 HERE=$(cd "$(dirname "$0")" && pwd)
 command -v node >/dev/null || { echo "SKIP: node is not installed"; exit 77; }
-bash "$HERE/onvif/npm_clients.sh" "$NPM_CACHE" || exit 1
+bash "$HERE/../../tools/onvif-clients/npm_clients.sh" "$NPM_CACHE" || exit 1
 export NODE_PATH="$NPM_CACHE/node_modules"
 
 source "$HERE/../../tools/netns/netns.sh"

@@ -1,10 +1,11 @@
 #include "tools/devsim/Options.h"
 
-#include <CLI/CLI.hpp>
 #include <fstream>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <ostream>
+
+#include "common/cli/OptionChecks.h"
 
 namespace devsim {
 
@@ -64,13 +65,7 @@ constexpr const char* kExitCodes =
     "  1  failed: a port, a socket or an interface address could not be set up\n"
     "  2  bad usage\n";
 
-// A CLI11 validator for dotted IPv4 addresses.
-const CLI::Validator kAddress(
-    [](std::string& text) -> std::string {
-        return common::parseDotted(text) ? std::string{}
-                                         : "'" + text + "' is not a dotted IPv4 address";
-    },
-    "ADDRESS");
+const CLI::Validator kAddress = common::cli::ipv4Address().description("ADDRESS");
 
 // "50-300" or "120": whole milliseconds, at most a minute.
 bool parseMillisecondRange(const std::string& text, int& min, int& max) {
@@ -99,6 +94,7 @@ bool parseMillisecondRange(const std::string& text, int& min, int& max) {
 int parseOptions(int argc, const char* const* argv, Options& options, std::ostream& out,
                  std::ostream& err) {
     CLI::App app(kDescription, "devsim");
+    common::cli::usePlainHelpWords(app);
     app.option_defaults()->always_capture_default();
     app.set_version_flag("--version", "devsim " DEVSIM_VERSION);
     app.footer(kExitCodes);

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "common/cli/ExitCodes.h"
 #include "tools/devsim/Fleet.h"
 #include "tools/devsim/Simulator.h"
 #include "tools/devsim/onvif/OnvifDevice.h"
@@ -42,10 +43,11 @@ bool readCredentials(const std::string& path, std::vector<std::pair<std::string,
 /// "10.77.0.3" or "10.77.0.3:8081" (port 80 when none is given).
 bool parseHostPort(const std::string& text, common::Ipv4& address, int& port);
 
-/// Exit codes: 0 success (and --help), 1 run-time failure, 2 bad arguments.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
+/// Exit codes, the command lines' shared ones: 0 success (and --help), 1
+/// run-time failure, 2 bad arguments.
+inline constexpr int kExitOk = common::cli::kDone;
+inline constexpr int kExitFailure = common::cli::kRefused;
+inline constexpr int kExitUsage = common::cli::kUsage;
 
 /// Parses argv into options. Returns -1 to go on, or the code to exit with
 /// after help (0) or an argument error (2, with the reason on err).

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "common/Octets.h"
+#include "common/cli/OptionChecks.h"
 #include "common/text/Utf8.h"
 #include "finder/app/cli/Output.h"
 
@@ -12,26 +12,7 @@ namespace finder::app::cli {
 
 namespace {
 
-CLI::Validator dottedAddress() {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            if (common::parseDotted(value)) return {};
-            return "'" + value +
-                   "' is not an IPv4 address (expected four numbers 0-255, like 192.168.1.20)";
-        },
-        "");
-}
-
-CLI::Validator macAddress() {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            if (common::parseMac(value)) return {};
-            return "'" + value +
-                   "' is not a MAC address (expected aa:bb:cc:dd:ee:ff, AA-BB-CC-DD-EE-FF or "
-                   "aabbccddeeff)";
-        },
-        "");
-}
+using common::cli::ipv4Address;
 
 CLI::Validator utf8Text() {
     return CLI::Validator(
@@ -95,6 +76,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         "kovra"};
     app.set_version_flag("--version", "kovra " KOVRA_VERSION);
     app.require_subcommand(1);
+    common::cli::usePlainHelpWords(app);
     app.footer(
         "Exit codes:\n"
         "  0  done (setup: the device reported success)\n"
@@ -147,7 +129,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
                      "The device's MAC address: aa:bb:cc:dd:ee:ff, AA-BB-CC-DD-EE-FF or "
                      "aabbccddeeff")
         ->required()
-        ->check(macAddress());
+        ->check(common::cli::macAddress("aa:bb:cc:dd:ee:ff, AA-BB-CC-DD-EE-FF or aabbccddeeff"));
     setupCommand->add_option("--user", setup.user, "User name on the device")->required();
     setupCommand
         ->add_option("--password-file", setup.passwordFile,
@@ -160,14 +142,13 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->check(utf8Text());
     setupCommand->add_option("--http-port", setup.httpPort, "New HTTP port, 1 to 65535");
     setupCommand->add_option("--rtsp-port", setup.rtspPort, "New RTSP port, 1 to 65535");
-    setupCommand->add_option("--ip", setup.ip, "New IP address")->check(dottedAddress());
-    setupCommand->add_option("--mask", setup.mask, "New subnet mask")->check(dottedAddress());
+    setupCommand->add_option("--ip", setup.ip, "New IP address")->check(ipv4Address());
+    setupCommand->add_option("--mask", setup.mask, "New subnet mask")->check(ipv4Address());
     setupCommand->add_option("--gateway", setup.gateway, "New default gateway")
-        ->check(dottedAddress());
-    setupCommand->add_option("--dns1", setup.dns1, "New primary DNS server")
-        ->check(dottedAddress());
+        ->check(ipv4Address());
+    setupCommand->add_option("--dns1", setup.dns1, "New primary DNS server")->check(ipv4Address());
     setupCommand->add_option("--dns2", setup.dns2, "New secondary DNS server")
-        ->check(dottedAddress());
+        ->check(ipv4Address());
     addDuration(setupCommand, setup.duration,
                 "How long the setup may run, in milliseconds (default 20000)");
     setupCommand

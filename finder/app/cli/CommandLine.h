@@ -13,12 +13,15 @@
 
 #include "common/ManualDispatcher.h"
 #include "common/net/NetworkInterface.h"
+#include "common/cli/ExitCodes.h"
 #include "finder/binding/SearchLibrary.h"
 #include "finder/setup/Codeset.h"
 
 namespace finder::app::cli {
 
-enum ExitCode : int { kDone = 0, kRefused = 1, kUsage = 2 };
+using common::cli::kDone;
+using common::cli::kRefused;
+using common::cli::kUsage;
 
 struct CliEnvironment {
     /// Completions are posted to dispatcher; the command pumps it while it waits.

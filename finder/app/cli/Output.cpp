@@ -1,11 +1,11 @@
 #include "finder/app/cli/Output.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <tuple>
 
-#include "common/text/Utf8.h"
+#include "common/text/CsvField.h"
+#include "common/text/TerminalText.h"
 #include "finder/model/ColumnTexts.h"
 #include "finder/model/UnreadValues.h"
 
@@ -25,30 +25,16 @@ std::string eightBit(std::span<const std::uint8_t> field) {
 }
 
 std::string csvCell(const std::string& text) {
-    const std::string safe = escapeControls(text);
-    if (safe.find_first_of(",\"") == std::string::npos) return safe;
-    std::string quoted = "\"";
-    for (char c : safe) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-/// Columns a text takes on a terminal: East Asian wide characters take two.
-std::size_t width(const std::string& utf8) {
-    std::size_t columns = 0;
-    for (char32_t c : common::text::decodeUtf8(utf8)) {
-        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-                          (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-                          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-                          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-        columns += wide ? 2 : 1;
-    }
-    return columns;
+    return common::text::csvField(escapeControls(text));
 }
 
 }  // namespace
+
+// The hex digits in upper case, as the finder has always printed them.
+std::string escapeControls(const std::string& utf8) {
+    return common::text::escapeControls(utf8, common::text::TextEncoding::Utf8,
+                                        common::HexCase::Upper);
+}
 
 std::optional<PrintOrder> printOrderNamed(const std::string& name) {
     if (name == "model") return PrintOrder::Model;
@@ -90,32 +76,6 @@ void sortForOutput(std::vector<kovra::RecordFields>& records, PrintOrder order) 
             });
             return;
     }
-}
-
-std::string escapeControls(const std::string& utf8) {
-    const auto hex = [](std::string& out, unsigned char c) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
-        out += buffer;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
-        if (c < 0x20 || c == 0x7F) {
-            hex(out, c);
-        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            // U+0080..U+009F: C1 controls, which some terminals obey (U+009B is CSI).
-            hex(out, c);
-            hex(out, next);
-            ++i;
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 std::string formatJson(const std::vector<kovra::RecordFields>& records) {
@@ -184,13 +144,14 @@ std::string formatTable(const std::vector<kovra::RecordFields>& records) {
     }
     std::array<std::size_t, 5> widths{};
     for (const auto& row : rows)
-        for (std::size_t c = 0; c < 5; ++c) widths[c] = std::max(widths[c], width(row[c]));
+        for (std::size_t c = 0; c < 5; ++c)
+            widths[c] = std::max(widths[c], common::text::displayWidth(row[c]));
     std::string out;
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < 5; ++c) {
             line += row[c];
-            if (c < 4) line += std::string(widths[c] - width(row[c]) + 2, ' ');
+            if (c < 4) line += std::string(widths[c] - common::text::displayWidth(row[c]) + 2, ' ');
         }
         out += line + '\n';
     }

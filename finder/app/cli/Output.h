@@ -16,17 +16,20 @@ std::optional<PrintOrder> printOrderNamed(const std::string& name);
 /// and mac sort here; model and arrival come as the search gave them.
 void sortForOutput(std::vector<kovra::RecordFields>& records, PrintOrder order);
 
+/// Text from a device made safe for a terminal or a CSV cell: control, bidi
+/// and format characters become \xNN, so nothing a device sends can move the
+/// cursor, turn the line around or start a new row.
+std::string escapeControls(const std::string& utf8);
+
 /// One JSON array; keys in the order name, location, ip, mac, mask, gateway,
 /// dns, http_port, rtsp_port, firmware, model.
 std::string formatJson(const std::vector<kovra::RecordFields>& records);
 /// The same columns with a header row, rows ended by CRLF; dns as "DNS1 DNS2".
+/// Device texts are escaped as in the table (control, bidi and format
+/// characters as \xNN) and cells that would start a formula get a leading '.
 std::string formatCsv(const std::vector<kovra::RecordFields>& records);
-/// The list's five columns, aligned, for a terminal.
+/// The list's five columns, aligned by displayed width, for a terminal;
+/// device texts escaped.
 std::string formatTable(const std::vector<kovra::RecordFields>& records);
-
-/// Text from a device made safe for a terminal or a CSV cell: control
-/// characters become \xNN, so nothing a device sends can move the cursor or
-/// start a new row.
-std::string escapeControls(const std::string& utf8);
 
 }  // namespace finder::app::cli

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "common/QtOptions.h"
+#include "common/cli/Display.h"
+#include "common/cli/ExitCodes.h"
 #include "common/qt/QtDispatcher.h"
 #include "finder/app/LoginPresenter.h"
 #include "finder/app/MainTexts.h"
@@ -26,7 +28,7 @@ namespace finder::app::qt {
 
 namespace {
 
-constexpr int kUsage = 2;
+using common::cli::kUsage;
 
 /// The finder's own arguments: Qt's standard options (-style, -platform, ...) are Qt's.
 std::vector<std::string> arguments(int argc, char** argv) {
@@ -61,8 +63,7 @@ int runFinder(int& argc, char** argv, const StartupHooks& hooks) {
         return runWithoutWindow(argc, argv, options.action);
 
     // Without a display Qt would abort with its own fatal message; say what to do instead.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("QT_QPA_PLATFORM") && !common::namesQtPlatform(argc, argv)) {
+    if (!common::cli::hasDisplay() && !common::namesQtPlatform(argc, argv)) {
         std::cerr << "kovra: no display to open the dialog on; use 'kovra search' or 'kovra "
                      "setup' (see 'kovra --help').\n";
         return kUsage;

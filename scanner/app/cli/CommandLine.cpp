@@ -8,9 +8,11 @@
 
 #include "common/Decimal.h"
 #include "common/QtOptions.h"
+#include "common/cli/OptionChecks.h"
 #include "common/text/Utf8.h"
 #include "scanner/app/ModifyLogic.h"
 #include "scanner/app/TextOutput.h"
+#include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/Commands.h"
 
 namespace scanner::app::cli {
@@ -19,37 +21,12 @@ using common::text::utf8ToLatin1;
 
 namespace {
 
-/// A CLI11 validator for dotted IPv4 addresses.
-CLI::Validator dottedAddress() {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            if (common::parseDotted(value)) return {};
-            return "'" + value +
-                   "' is not an IPv4 address (expected four numbers 0-255, like 192.168.1.20)";
-        },
-        "");
-}
+using common::cli::decimalPort;
+using common::cli::ipv4Address;
 
 constexpr const char* kInterfaceHelp =
     "Send and listen on this network interface only; repeat for more (default: every "
     "interface that is up, has an IPv4 address and can broadcast, loopback excepted)";
-/// Ports are decimal, as addresses are: "010" is 10, never octal 8. The value
-/// is rewritten without leading zeros before CLI11 converts it.
-CLI::Validator decimalPort() {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            // Digits alone: no blanks and no sign, unlike the dialog's field.
-            const common::DecimalPrefix number = common::scanDecimal(value);
-            if (value.empty() || number.digits != value.size())
-                return "'" + value + "' is not a number (give a port from 0 to 65535)";
-            if (number.magnitude > kMaxHttpPort)
-                return "'" + value + "' is not in range: give a port from 0 to 65535";
-            value = std::to_string(number.magnitude);
-            return {};
-        },
-        "");
-}
-
 /// Seconds from 0 to 3600; NaN and infinities are refused like any value
 /// outside the range (a NaN wait would end at once).
 CLI::Validator seconds() {
@@ -150,12 +127,9 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         "cameras and recorders on the local network and changes their network "
         "settings. Without a command it opens the dialog.",
         "brevik"};
-    app.set_version_flag("--version", "brevik " BREVIK_VERSION);
+    app.set_version_flag("--version", std::string("brevik ") + brevikVersion());
     app.require_subcommand(1);
-    // Plain words in the help pages rather than the parser's type tags.
-    app.get_formatter()->label("REQUIRED", "(required)");
-    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
-    app.get_formatter()->label("Excludes", "not with");
+    common::cli::usePlainHelpWords(app);
     app.footer(
         std::string("The dialog: brevik [--broadcast ADDRESS]\n"
                     "  Opens the dialog. --broadcast sends its probes and commands to ADDRESS\n"
@@ -174,7 +148,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     scanCommand
         ->add_option("--broadcast", scan.broadcast,
                      "Destination of the probes (default 255.255.255.255)")
-        ->check(dottedAddress())
+        ->check(ipv4Address())
         ->type_name("ADDRESS");
     scanCommand->add_option("--interface", scan.interfaces, kInterfaceHelp)
         ->type_name("NAME")
@@ -205,28 +179,22 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         "set", "Change one device's network settings, then check that it took them.");
     setCommand->add_option("MAC", set.mac, "The device's MAC address")
         ->required()
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                if (common::parseMac(value)) return {};
-                return "'" + value +
-                       "' is not a MAC address (expected six hex pairs like 00:1a:2b:3c:4d:5e)";
-            },
-            ""))
+        ->check(common::cli::macAddress("six hex pairs like 00:1a:2b:3c:4d:5e"))
         ->type_name("");
     setCommand->add_option("--ip", set.ip, "New IP address")
-        ->check(dottedAddress())
+        ->check(ipv4Address())
         ->type_name("ADDRESS");
     setCommand->add_option("--mask", set.mask, "New subnet mask")
-        ->check(dottedAddress())
+        ->check(ipv4Address())
         ->type_name("ADDRESS");
     setCommand->add_option("--gateway", set.gateway, "New gateway")
-        ->check(dottedAddress())
+        ->check(ipv4Address())
         ->type_name("ADDRESS");
     setCommand->add_option("--dns1", set.dns1, "New DNS 1 (first family only)")
-        ->check(dottedAddress())
+        ->check(ipv4Address())
         ->type_name("ADDRESS");
     setCommand->add_option("--dns2", set.dns2, "New DNS 2 (first family only)")
-        ->check(dottedAddress())
+        ->check(ipv4Address())
         ->type_name("ADDRESS");
     setCommand
         ->add_option("--name", set.name,
@@ -249,7 +217,9 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
             },
             ""))
         ->type_name("NAME");
-    setCommand->add_option("--http-port", set.httpPort, "New HTTP port, 0 to 65535 (decimal)")
+    setCommand
+        ->add_option("--http-port", set.httpPort, "New HTTP port, 0 to 65535 (decimal)")
+        // Digits alone: no blanks and no sign, unlike the dialog's field.
         ->transform(decimalPort())
         ->type_name("PORT");
     auto* dhcp = setCommand->add_flag("--dhcp", set.dhcp, "Switch the device to DHCP");
@@ -280,7 +250,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
     setCommand
         ->add_option("--broadcast", set.broadcast,
                      "Destination of probes and command (default 255.255.255.255)")
-        ->check(dottedAddress())
+        ->check(ipv4Address())
         ->type_name("ADDRESS");
     setCommand->add_option("--interface", set.interfaces, kInterfaceHelp)
         ->type_name("NAME")
@@ -320,7 +290,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         env.out << app.help("", CLI::AppFormatMode::All);
         return kDone;
     } catch (const CLI::CallForVersion& e) {
-        env.out << "brevik " BREVIK_VERSION "\n";
+        env.out << "brevik " << brevikVersion() << '\n';
         return kDone;
     } catch (const CLI::ParseError& e) {
         env.err << "brevik: " << e.what() << '\n' << helpHint(argc, argv) << '\n';

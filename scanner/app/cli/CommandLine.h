@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "common/cli/ExitCodes.h"
 #include "common/net/SocketLayer.h"
 #include "scanner/net/DeviceTable.h"
 
 namespace scanner::app::cli {
 
-/// 3: the command went out and the device came back, but it does not report
-/// some of what was changed, so that part could not be checked.
-enum ExitCode : int { kDone = 0, kRefused = 1, kUsage = 2, kUnverified = 3 };
+using common::cli::kDone;
+using common::cli::kRefused;
+using common::cli::kUsage;
+/// brevik's own: the command went out and the device came back, but it does
+/// not report some of what was changed, so that part could not be checked.
+inline constexpr int kUnverified = 3;
 
 /// The time the command line waits on. The program uses the steady clock;
 /// tests give one that moves only when the command line waits, so that a

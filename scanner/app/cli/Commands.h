@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scanner/app/cli/CommandLine.h"
+#include "scanner/protocol/Family.h"
 
 namespace scanner::app::cli {
 
@@ -24,7 +25,8 @@ struct SetArguments {
     std::string mac;
     std::optional<std::string> ip, mask, gateway, dns1, dns2, name;
     std::optional<int> httpPort;
-    std::optional<int> family;  ///< 1 or 2: which device when a MAC answers on both ports
+    /// Which device when a MAC answers on both ports.
+    std::optional<protocol::Family> family;
     bool dhcp = false;
     bool staticMode = false;
     bool yes = false;

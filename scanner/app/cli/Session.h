@@ -57,7 +57,8 @@ public:
     void observe(const protocol::DeviceReply& reply, net::HeardOn heardOn) {
         {
             std::lock_guard lock(m_mutex);
-            m_families[reply.mac] |= protocol::familyNumber(reply.family);
+            Heard& heard = m_heard[reply.mac];
+            (reply.family == protocol::Family::First ? heard.first : heard.second) = true;
         }
         if (m_keepEntries) table(reply.family).apply(reply, heardOn);
     }
@@ -65,8 +66,8 @@ public:
     std::vector<common::Mac> heardOnBoth() const {
         std::lock_guard lock(m_mutex);
         std::vector<common::Mac> out;
-        for (const auto& [mac, families] : m_families)
-            if (families == 3) out.push_back(mac);
+        for (const auto& [mac, heard] : m_heard)
+            if (heard.first && heard.second) out.push_back(mac);
         return out;
     }
     /// The device of one family with this MAC address (only with keepEntries).
@@ -90,7 +91,7 @@ public:
     void clear() {
         {
             std::lock_guard lock(m_mutex);
-            m_families.clear();
+            m_heard.clear();
         }
         for (auto& t : m_tables) t.clear();
     }
@@ -103,7 +104,12 @@ private:
 
     const bool m_keepEntries;
     mutable std::mutex m_mutex;
-    std::map<common::Mac, int> m_families;  // family numbers or-ed: 1, 2, or 3 for both
+    /// Which ports each MAC address answered on.
+    struct Heard {
+        bool first = false;
+        bool second = false;
+    };
+    std::map<common::Mac, Heard> m_heard;
     std::array<net::DeviceTable, 2> m_tables;
 };
 

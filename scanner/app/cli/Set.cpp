@@ -80,7 +80,7 @@ std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments&
     for (;;) {
         std::vector<net::DeviceEntry> devices;
         for (const auto family : {protocol::Family::First, protocol::Family::Second}) {
-            if (args.family && *args.family != protocol::familyNumber(family)) continue;
+            if (args.family && *args.family != family) continue;
             for (auto& device : session.families().findAll(mac, family))
                 devices.push_back(std::move(device));
         }
@@ -97,7 +97,9 @@ std::optional<net::DeviceEntry> findDevice(Session& session, const SetArguments&
         }
         if (clock.now() >= deadline) {
             err << "No "
-                << (args.family ? (*args.family == 1 ? "first-family " : "second-family ") : "")
+                << (args.family ? (*args.family == protocol::Family::First ? "first-family "
+                                                                           : "second-family ")
+                                : "")
                 << "device with MAC " << common::formatMacColon(mac) << " answered within "
                 << args.scanWait << " s.\n";
             return std::nullopt;

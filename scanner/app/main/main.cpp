@@ -1,9 +1,9 @@
 // brevik: the dialog by default; `brevik scan` / `brevik set` without a display.
 
-#include <cstdlib>
 #include <iostream>
 
 #include "common/QtOptions.h"
+#include "common/cli/Display.h"
 #include "common/net/PosixSocketLayer.h"
 #include "scanner/app/cli/CommandLine.h"
 
@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
         if (!choice.refused.empty()) return scanner::app::cli::kUsage;
     }
     // Without a display Qt would abort with its own fatal message; say what to do instead.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("QT_QPA_PLATFORM") && !common::namesQtPlatform(argc, argv)) {
+    if (!common::cli::hasDisplay() && !common::namesQtPlatform(argc, argv)) {
         std::cerr << "brevik: no display to open the dialog on; use 'brevik scan' or 'brevik set' "
                      "(see 'brevik --help').\n";
         return scanner::app::cli::kUsage;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/Hex.h"
 #include "common/ManualDispatcher.h"
 #include "finder/binding/ExportsBinding.h"
 #include "finder/binding/LinkedExports.h"
@@ -63,12 +64,7 @@ TEST(LinkedBinding, SearchAndSetupThroughTheCEntryPoints) {
     EXPECT_TRUE(binding.setCredentials("operator", "not-logged"));
     binding.destroy();
 
-    std::string recordHex;
-    for (std::uint8_t b : kovra::encodeRecord(record.fields())) {
-        static const char* const digits = "0123456789abcdef";
-        recordHex += digits[b >> 4];
-        recordHex += digits[b & 15];
-    }
+    const std::string recordHex = common::hexText(kovra::encodeRecord(record.fields()));
     EXPECT_EQ(callLog(), "IPT_SetDruation 8000\nIPT_Search\nIPT_SetDruation 20000\nIPT_Setup " +
                              recordHex + "\nIPT_SetCredentials operator\nIPT_Destory\n");
 }

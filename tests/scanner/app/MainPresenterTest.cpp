@@ -98,7 +98,7 @@ TEST_F(PresenterFixture, SearchKeepsRadioButtonsAndEnabledStates) {
 TEST_F(PresenterFixture, SearchDoesNothingWhileTheReceiveSideIsBusy) {
     feedFirst(firstFamilyCamera());
     click(1);
-    table.busyMark() = 1;
+    table.markBusyForTest();
     presenter.onSearch();
     EXPECT_EQ(table.size(), 1u);
     EXPECT_TRUE(table.selected());

@@ -90,7 +90,7 @@ TEST_F(PresenterFixture, ALatinOneNameIsSentAsItIs) {
     feedFirst(firstFamilyCamera());
     click(1);
     view.setText(Control::DeviceName, "Caf\xe9");
-    table.busyMark() = 1;
+    table.markBusyForTest();
     presenter.onModify();
     EXPECT_TRUE(view.validationErrors.empty());
     ASSERT_EQ(sent().size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(PresenterFixture, ModifyNeverChangesAnotherDeviceThatTookTheShownMac) {
     // Clicked again, the recorder is what the fields show, and Modify goes to it.
     click(1);
     view.setText(Control::DeviceName, "Lobby");
-    table.busyMark() = 1;
+    table.markBusyForTest();
     presenter.onModify();
     ASSERT_EQ(sent().size(), 1u);
     EXPECT_EQ(sent()[0].to.port, 4000);

@@ -384,7 +384,7 @@ TEST_F(ModifyTest, EmptyPortFieldOfAPortlessDeviceCountsAsZero) {
     feedFirst(camera);
     selectAndEdit(1, [](FakeMainView& v) { v.setText(Control::DeviceName, "Yard"); });
     ASSERT_EQ(view.texts[Control::HttpPort], "");
-    table.busyMark() = 1;  // keep the fields as Modify leaves them
+    table.markBusyForTest();  // keep the fields as Modify leaves them
     presenter.onModify();
     EXPECT_TRUE(view.validationErrors.empty());
     ASSERT_EQ(sent().size(), 1u);
@@ -442,7 +442,7 @@ TEST_F(ModifyTest, BusyReceiveSideGetsTheCommandButNoNewSearch) {
         v.setText(Control::DeviceName, "Hall");
         v.setText(Control::HttpPort, "8080");
     });
-    table.busyMark() = 1;
+    table.markBusyForTest();
     presenter.onModify();
     ASSERT_EQ(sent().size(), 1u);
     EXPECT_EQ(sent()[0].to.port, 4022);

@@ -123,7 +123,7 @@ TEST_F(DeviceTableFirstFamily, RepeatedStatusRepliesKeepOneEntryAndLeaveTheRowAl
     EXPECT_EQ(table.size(), 3u);
     EXPECT_EQ(rowSummary(), (Lines{"1 Cam-1", "2 Cam-2", "3 Cam-3"}));
     EXPECT_EQ(notifications, 3);  // only the three first replies changed rows
-    EXPECT_EQ(table.busyMark().load(), 0);
+    EXPECT_FALSE(table.isBusy());
 }
 
 struct RedrawCase {
@@ -458,11 +458,9 @@ protected:
             d.family == Family::First
                 ? scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, 70)
                 : scanner::protocol::encodeSecondFamilyReply(d, 62);
-        table.apply(
-            d.family == Family::First
-                ? *scanner::protocol::decodeFirstFamily(bytes, static_cast<int>(bytes.size()))
-                : *scanner::protocol::decodeSecondFamily(bytes, static_cast<int>(bytes.size())),
-            {index, name});
+        table.apply(d.family == Family::First ? *scanner::protocol::decodeFirstFamily(bytes)
+                                              : *scanner::protocol::decodeSecondFamily(bytes),
+                    {index, name});
     }
     DeviceTable table;
 };
@@ -698,9 +696,9 @@ TEST(ThreadedDeviceTable, BusyMarkIsSetWhileAKnownDeviceIsRedrawn) {
     }
     // Mid-handling, another thread reads the mark while the receive side
     // waits for it: what the dialog's thread would see, at a known moment.
-    std::vector<int> seenByWatcher;
+    std::vector<bool> seenByWatcher;
     table.setBusyHook([&] {
-        std::thread watcher([&] { seenByWatcher.push_back(table.busyMark().load()); });
+        std::thread watcher([&] { seenByWatcher.push_back(table.isBusy()); });
         watcher.join();
     });
     // Alternate the address so that every reply redraws the row.
@@ -711,9 +709,10 @@ TEST(ThreadedDeviceTable, BusyMarkIsSetWhileAKnownDeviceIsRedrawn) {
         const Bytes bytes = scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, 70);
         EXPECT_TRUE(
             scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes, 70));
-        clearAfterEach = clearAfterEach && table.busyMark().load() == 0;
+        clearAfterEach = clearAfterEach && !table.isBusy();
     }
-    EXPECT_EQ(seenByWatcher, (std::vector<int>{1, 1, 1, 1}));  // seen set on every redraw
+    EXPECT_EQ(seenByWatcher,
+              (std::vector<bool>{true, true, true, true}));  // seen set on every redraw
     EXPECT_TRUE(clearAfterEach);
 }
 

@@ -221,7 +221,7 @@ TEST_F(ReceiveEngineThreaded, BusyMarkIsClearAfterEveryDatagram) {
     for (int i = 0; i < 3; ++i) {
         sockets.deliver(4022, firstReply(1));  // known device: the busy path
         sockets.waitUntilDrained();
-        EXPECT_EQ(table.busyMark().load(), 0);
+        EXPECT_FALSE(table.isBusy());
     }
     engine.stop();
 }

@@ -54,7 +54,7 @@ const DeviceSettings kLobbyCam{Family::First,
                                true};
 
 TEST(FirstFamilyGolden, StatusReplyDecodesEveryField) {
-    const auto reply = decodeFirstFamily(kFirstStatus70, 70);
+    const auto reply = decodeFirstFamily(kFirstStatus70);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->family, Family::First);
     EXPECT_EQ(reply->kind, ReplyKind::Status);
@@ -88,8 +88,8 @@ TEST(FirstFamilyGolden, UninterpretedBytesChangeNothing) {
     for (std::size_t offset : {6, 7, 8, 9, 24, 25, 26, 31, 55, 56, 57, 58, 59, 60})
         noisy[offset] = 0xEE;
     noisy.resize(100, 0xEE);  // 70..99 are not interpreted either
-    const auto plain = decodeFirstFamily(kFirstStatus70, 70);
-    const auto decoded = decodeFirstFamily(noisy, 100);
+    const auto plain = decodeFirstFamily(kFirstStatus70);
+    const auto decoded = decodeFirstFamily(noisy);
     ASSERT_TRUE(plain && decoded);
     EXPECT_EQ(decoded->ip, plain->ip);
     EXPECT_EQ(decoded->mac, plain->mac);
@@ -105,7 +105,7 @@ TEST(FirstFamilyGolden, UninterpretedBytesChangeNothing) {
 TEST(FirstFamilyGolden, NameOfEighteenCharactersTakesNothingOfThePortField) {
     Bytes datagram = bytes(kFirstStatus70);
     std::copy_n("ABCDEFGHIJKLMNOPQR", 18, datagram.begin() + 32);  // no terminator in the field
-    const auto reply = decodeFirstFamily(datagram, 70);
+    const auto reply = decodeFirstFamily(datagram);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->name(), "ABCDEFGHIJKLMNOPQR");
 }
@@ -140,7 +140,7 @@ const DeviceSettings kRecorder{Family::Second,
                                true};
 
 TEST(SecondFamilyGolden, ReplyDecodesEveryFieldAndReEncodes) {
-    const auto reply = decodeSecondFamily(kSecondReply62, 62);
+    const auto reply = decodeSecondFamily(kSecondReply62);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->family, Family::Second);
     EXPECT_EQ(reply->kind, ReplyKind::Status);
@@ -214,8 +214,10 @@ TEST_P(ReplyAcceptance, DecodesOrIgnores) {
     const AcceptanceCase& c = GetParam();
     Bytes datagram = baseDatagram(c.base);
     for (const auto& [offset, value] : c.patches) datagram[offset] = value;
-    const auto reply = c.port == Port::First ? decodeFirstFamily(datagram, c.length)
-                                             : decodeSecondFamily(datagram, c.length);
+    // The datagram as received: its first c.length bytes, zeros past the base's end.
+    datagram.resize(static_cast<std::size_t>(c.length), 0);
+    const auto reply =
+        c.port == Port::First ? decodeFirstFamily(datagram) : decodeSecondFamily(datagram);
     if (!c.expected) {
         EXPECT_FALSE(reply) << "should have been ignored";
         return;
@@ -281,7 +283,6 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptanceCase{"First70BytesDnsAndMode", Base::FirstReply, Port::First, 70, {}, kFirstFull},
         AcceptanceCase{"First100Bytes", Base::FirstReply, Port::First, 100, {}, kFirstFull},
         AcceptanceCase{"First101Bytes", Base::FirstReply, Port::First, 101, {}, std::nullopt},
-        AcceptanceCase{"FirstReceiveError", Base::FirstReply, Port::First, -1, {}, std::nullopt},
         // First family: magic, kind and IP-mode byte.
         AcceptanceCase{"FirstShortUpdate",
                        Base::FirstReply,
@@ -325,7 +326,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {},
                        Expect{kStatus, 554, 554, false, true, true}},
         AcceptanceCase{"Second101Bytes", Base::SecondReply, Port::Second, 101, {}, std::nullopt},
-        AcceptanceCase{"SecondReceiveError", Base::SecondReply, Port::Second, -1, {}, std::nullopt},
         AcceptanceCase{"SecondMagicFollowedByLetter",
                        Base::SecondReply,
                        Port::Second,
@@ -374,34 +374,35 @@ TEST(FirstFamilyKind, EveryKindAbove1IsIgnored) {
     Bytes datagram = bytes(kFirstStatus70);
     for (int kind = 2; kind <= 255; ++kind) {
         datagram[5] = static_cast<std::uint8_t>(kind);
-        EXPECT_FALSE(decodeFirstFamily(datagram, 70)) << "kind " << kind;
+        EXPECT_FALSE(decodeFirstFamily(datagram)) << "kind " << kind;
     }
 }
 
-TEST(ReplyBuffer, BytesPastTheReceivedLengthReadAsZero) {
-    // A 55-byte reply in a buffer that still holds an older, longer datagram:
-    // DNS and IP mode must not come from the stale bytes.
+TEST(ReplyBuffer, OnlyTheDatagramIsRead) {
+    // A 55-byte reply at the front of a buffer that still holds an older,
+    // longer datagram: DNS and IP mode must not come from the stale bytes.
     Bytes buffer = bytes(kFirstStatus70);
     buffer.resize(100, 0x77);
-    const auto reply = decodeFirstFamily(buffer, 55);
+    const auto reply = decodeFirstFamily(std::span(buffer).first(55));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->httpPortAsWritten, 8080);
     EXPECT_EQ(reply->httpPort, 0);
     EXPECT_FALSE(reply->dnsPresent);
     EXPECT_EQ(reply->dns1, (common::Ipv4{}));
 
-    // A buffer shorter than the claimed length reads zeros past its end.
-    const Bytes shortBuffer(kFirstStatus70.begin(), kFirstStatus70.begin() + 52);
-    const auto cut = decodeFirstFamily(shortBuffer, 60);
+    // A port field that ends in zeros reads as the digits before them.
+    Bytes cutPort(kFirstStatus70.begin(), kFirstStatus70.begin() + 52);
+    cutPort.resize(60, 0);
+    const auto cut = decodeFirstFamily(cutPort);
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->httpPort, 80);  // "80" then zeros
 }
 
-TEST(ReplyBuffer, AFieldCutByTheBufferEndKeepsTheBytesThatArrivedAndZerosTheRest) {
-    // The claimed length decides which optional fields count; the bytes that
-    // never arrived read as zero, also in the middle of a field.
-    const Bytes cutInTheAddress(kFirstStatus70.begin(), kFirstStatus70.begin() + 12);
-    const auto reply = decodeFirstFamily(cutInTheAddress, 70);
+TEST(ReplyBuffer, TheLengthDecidesWhichFieldsCountWhateverTheirBytes) {
+    // Zeros where the bytes never arrived, also in the middle of a field.
+    Bytes cutInTheAddress(kFirstStatus70.begin(), kFirstStatus70.begin() + 12);
+    cutInTheAddress.resize(70, 0);
+    const auto reply = decodeFirstFamily(cutInTheAddress);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->ip, (common::Ipv4{192, 168, 0, 0}));
     EXPECT_EQ(reply->mac, (common::Mac{}));
@@ -412,10 +413,12 @@ TEST(ReplyBuffer, AFieldCutByTheBufferEndKeepsTheBytesThatArrivedAndZerosTheRest
     EXPECT_TRUE(reply->ipModePresent);
     EXPECT_FALSE(reply->dhcpOn);
 
-    // Too few bytes for the magic is no reply at all.
-    const Bytes cutInTheMagic(kFirstStatus70.begin(), kFirstStatus70.begin() + 4);
-    EXPECT_FALSE(decodeFirstFamily(cutInTheMagic, 70));
-    EXPECT_FALSE(decodeSecondFamily(std::span<const std::uint8_t>{}, 62));
+    // Zeros in the magic is no reply at all.
+    Bytes cutInTheMagic(kFirstStatus70.begin(), kFirstStatus70.begin() + 4);
+    cutInTheMagic.resize(70, 0);
+    EXPECT_FALSE(decodeFirstFamily(cutInTheMagic));
+    EXPECT_FALSE(decodeSecondFamily(Bytes(62, 0)));
+    EXPECT_FALSE(decodeSecondFamily(std::span<const std::uint8_t>{}));
 }
 
 }  // namespace

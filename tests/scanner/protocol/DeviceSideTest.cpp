@@ -138,10 +138,10 @@ TEST(DeviceReplyEncoder, LengthsAreClampedAndNamesCutToTheFamilysWidth) {
     EXPECT_EQ(encodeSecondFamilyReply(d, 10).size(), 62u);
     EXPECT_EQ(encodeSecondFamilyReply(d, 500).size(), 100u);
 
-    const auto first = decodeFirstFamily(encodeFirstFamilyReply(d, ReplyKind::Status, 70), 70);
+    const auto first = decodeFirstFamily(encodeFirstFamilyReply(d, ReplyKind::Status, 70));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->name(), "ABCDEFGHIJKLMNOPQR");
-    const auto second = decodeSecondFamily(encodeSecondFamilyReply(d, 62), 62);
+    const auto second = decodeSecondFamily(encodeSecondFamilyReply(d, 62));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->name(), "ABCDEFGHIJKLMNOPQRS");
 }

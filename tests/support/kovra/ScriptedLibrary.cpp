@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "common/Hex.h"
 #include "common/Octets.h"
 
 namespace test_support {
@@ -17,20 +18,13 @@ std::optional<long long> number(std::string_view text) {
     return value;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Text with \xNN escapes.
 std::optional<std::string> unescape(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-            const int high = hexDigit(text[i + 2]);
-            const int low = hexDigit(text[i + 3]);
+            const int high = common::hexValue(text[i + 2]);
+            const int low = common::hexValue(text[i + 3]);
             if (high < 0 || low < 0) return std::nullopt;
             out.push_back(static_cast<char>(high * 16 + low));
             i += 3;
@@ -95,8 +89,8 @@ std::optional<kovra::RecordBytes> hexRecord(std::string_view hex) {
     if (hex.size() != 2 * kovra::record::kSize) return std::nullopt;
     kovra::RecordBytes bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const int high = hexDigit(hex[2 * i]);
-        const int low = hexDigit(hex[2 * i + 1]);
+        const int high = common::hexValue(hex[2 * i]);
+        const int low = common::hexValue(hex[2 * i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
@@ -104,13 +98,7 @@ std::optional<kovra::RecordBytes> hexRecord(std::string_view hex) {
 }
 
 std::string hex(std::span<const std::uint8_t> bytes) {
-    static const char* const digits = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
+    return common::hexText(bytes);
 }
 
 }  // namespace

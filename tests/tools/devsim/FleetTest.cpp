@@ -122,10 +122,9 @@ TEST_P(ListedAsDecoded, AtReplyLength) {
     for (const SimDevice& device : fleet(options)) {
         const auto bytes =
             devsim::encodeReply(device, scanner::protocol::ReplyKind::Status, GetParam(), 62);
-        const int length = static_cast<int>(bytes.size());
         const auto reply = device.settings.family == Family::First
-                               ? scanner::protocol::decodeFirstFamily(bytes, length)
-                               : scanner::protocol::decodeSecondFamily(bytes, length);
+                               ? scanner::protocol::decodeFirstFamily(bytes)
+                               : scanner::protocol::decodeSecondFamily(bytes);
         ASSERT_TRUE(reply);
         nlohmann::json decoded;
         decoded["family"] = static_cast<int>(reply->family);

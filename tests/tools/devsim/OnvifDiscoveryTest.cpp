@@ -107,8 +107,8 @@ std::string probeWith(std::string_view types, std::string_view scopes = {},
     text += "</Types>";
     if (!scopes.empty() || !matchBy.empty()) {
         text += "<Scopes";
-        if (!matchBy.empty()) text += " MatchBy=\"" + std::string(matchBy) + "\"";
-        text += ">" + std::string(scopes) + "</Scopes>";
+        if (!matchBy.empty()) text.append(" MatchBy=\"").append(matchBy).append("\"");
+        text.append(">").append(scopes).append("</Scopes>");
     }
     return text + "</Probe></Body></Envelope>";
 }

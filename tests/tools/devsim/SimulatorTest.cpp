@@ -65,10 +65,9 @@ Bytes probe(Family family) {
 
 std::optional<DeviceReply> decode(const Outgoing& datagram) {
     if (datagram.bytes.size() > scanner::protocol::reply::kMaxLength) return std::nullopt;
-    const int length = static_cast<int>(datagram.bytes.size());
     return datagram.to.port == scanner::protocol::kFirstFamilyPort
-               ? scanner::protocol::decodeFirstFamily(datagram.bytes, length)
-               : scanner::protocol::decodeSecondFamily(datagram.bytes, length);
+               ? scanner::protocol::decodeFirstFamily(datagram.bytes)
+               : scanner::protocol::decodeSecondFamily(datagram.bytes);
 }
 
 /// Two devices of each family; time moves only through the tests.

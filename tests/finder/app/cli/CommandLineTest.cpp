@@ -157,6 +157,51 @@ TEST_F(CommandLineTest, SearchTableEscapesC1ControlsButKeepsOtherText) {
     EXPECT_NE(out.str().find("caf\xC3\xA9\\xC2\\x9B2J"), std::string::npos) << out.str();
 }
 
+TEST_F(CommandLineTest, BidiAndFormatCharactersAreEscapedInTableAndCsv) {
+    // U+202E would show "abc" + "exe.pdf" reversed; U+200B hides inside a name.
+    library.records = {
+        sampleRecord("abc\xE2\x80\xAE"
+                     "fdp.exe\xE2\x80\x8B",
+                     "M1", 11)};
+    const std::string escaped = "abc\\xE2\\x80\\xAEfdp.exe\\xE2\\x80\\x8B";
+    EXPECT_EQ(run({"search"}), kDone);
+    EXPECT_NE(out.str().find("\n" + escaped + "  Hall"), std::string::npos) << out.str();
+    out.str("");
+    EXPECT_EQ(run({"search", "--csv"}), kDone);
+    EXPECT_NE(out.str().find("\r\n" + escaped + ",Hall,"), std::string::npos) << out.str();
+}
+
+TEST_F(CommandLineTest, TableColumnsStayAlignedWithCombiningCharacters) {
+    // "Cafe" + U+0301 shows as four columns.
+    library.records = {sampleRecord("Cafe\xCC\x81", "M1", 11)};
+    EXPECT_EQ(run({"search"}), kDone);
+    EXPECT_EQ(out.str(),
+              "Device Name  Device Location  IP Address    MAC Address        F/W Version\n"
+              "Cafe\xCC\x81         Hall             192.168.1.11  00-1A-2B-3C-4D-0B  V1.2A\n"
+              "1 device\n");
+}
+
+TEST_F(CommandLineTest, SearchCsvCellsNeverStartAFormula) {
+    library.records = {sampleRecord("=HYPERLINK(\"x.co\")", "@SUM(A1)", 11)};
+    EXPECT_EQ(run({"search", "--csv"}), kDone);
+    EXPECT_NE(out.str().find("\r\n\"'=HYPERLINK(\"\"x.co\"\")\",Hall,"), std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find(",'@SUM(A1)\r\n"), std::string::npos) << out.str();
+}
+
+TEST_F(CommandLineTest, HelpPagesUsePlainWordsAsBrevikDoes) {
+    EXPECT_EQ(run({"search", "--help"}), kDone);
+    const std::string search = out.str();
+    out.str("");
+    EXPECT_EQ(run({"setup", "--help"}), kDone);
+    const std::string setup = out.str();
+    EXPECT_NE(search.find("not with"), std::string::npos) << search;
+    EXPECT_NE(setup.find("(required)"), std::string::npos) << setup;
+    for (const std::string& page : {search, setup})
+        for (const char* tag : {"Excludes", "REQUIRED"})
+            EXPECT_EQ(page.find(tag), std::string::npos) << tag << "\n" << page;
+}
+
 TEST_F(CommandLineTest, EmptySearchStillSucceeds) {
     library.records.clear();
     EXPECT_EQ(run({"search", "--json"}), kDone);

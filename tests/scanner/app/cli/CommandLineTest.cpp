@@ -117,6 +117,41 @@ TEST(CommandLineScan, ShortReplyHasNoDnsNoModeAndCsvQuotes) {
     EXPECT_EQ(sockets.sent()[0].to.address, (common::Ipv4{10, 77, 255, 255}));
 }
 
+// A device chooses its own name; a spreadsheet must not run it.
+struct FormulaName {
+    const char* name;
+    const char* deviceName;
+    const char* cell;
+};
+
+void PrintTo(const FormulaName& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CommandLineScanCsvName : public ::testing::TestWithParam<FormulaName> {};
+
+TEST_P(CommandLineScanCsvName, NeverStartsAFormula) {
+    FakeSocketLayer sockets;
+    auto device = camera();
+    device.name = GetParam().deviceName;
+    sockets.deliver(4022, encodeFirstFamilyReply(device, ReplyKind::Status, 70));
+    const CliRun run = runCli(sockets, {"scan", "--csv", "--wait", "0.1"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string(",10.77.0.1,") + GetParam().cell + ",80,"),
+              std::string::npos)
+        << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formulas, CommandLineScanCsvName,
+    ::testing::Values(FormulaName{"Hyperlink", "=HYPERLINK(\"x.co\")",
+                                  "\"'=HYPERLINK(\"\"x.co\"\")\""},
+                      FormulaName{"Command", "+cmd|'/C calc'!A0", "'+cmd|'/C calc'!A0"},
+                      FormulaName{"Sum", "-2+3", "'-2+3"},
+                      FormulaName{"AtFunction", "@SUM(A1)", "'@SUM(A1)"},
+                      FormulaName{"LeadingTabIsEscapedFirst", "\t=1", "\\x09=1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CommandLineScan, EightBitNamesBecomeUtf8InJson) {
     FakeSocketLayer sockets;
     auto device = camera();

@@ -1,10 +1,10 @@
 // Drives libKovra.so through its C exports only (loaded with dlopen, as the
 // finder binds it), for the end-to-end scripts:
 //
-//   e2e_kovra_driver LIB search [--credentials FILE] [--duration MS] [--expect FILE]
+//   kovra_library_driver LIB search [--credentials FILE] [--duration MS] [--expect FILE]
 //       prints the records found as JSON (the shape of devsim --list --json);
 //       with --expect, compares them with that list and exits 1 on a difference
-//   e2e_kovra_driver LIB setup --mac MAC|--at IP --credentials FILE [--search-credentials FILE]
+//   kovra_library_driver LIB setup --mac MAC|--at IP --credentials FILE [--search-credentials FILE]
 //                    [--duration MS] [KEY=VALUE...]
 //       searches, takes the record with that MAC, changes the fields given
 //       (name location ip mask gateway dns1 dns2 http_port rtsp_port) and sets
@@ -12,10 +12,10 @@
 //       --search-credentials when given); prints the code and the finder's
 //       message for it
 //
-//   e2e_kovra_driver - pick FILE [--field NAME] KEY=VALUE|KEY!=VALUE...
+//   kovra_library_driver - pick FILE [--field NAME] KEY=VALUE|KEY!=VALUE...
 //       prints the MAC (or the field named) of the first device of a devsim --list --json --details
 //       list that matches every condition (values compared as JSON text)
-//   e2e_kovra_driver - compare ACTUAL EXPECTED...
+//   kovra_library_driver - compare ACTUAL EXPECTED...
 //       compares a list in that shape from another program (kovra search --json)
 //       with devsim's lists, as --expect does
 //
@@ -259,12 +259,12 @@ bool applyChange(DeviceRecord& record, const std::string& change) {
 }
 
 int usage() {
-    std::cerr << "usage: e2e_kovra_driver LIB search [--credentials FILE] [--duration MS] "
+    std::cerr << "usage: kovra_library_driver LIB search [--credentials FILE] [--duration MS] "
                  "[--expect FILE]...\n"
-                 "       e2e_kovra_driver LIB setup --mac MAC|--at IP --credentials FILE "
+                 "       kovra_library_driver LIB setup --mac MAC|--at IP --credentials FILE "
                  "[--search-credentials FILE] [--duration MS] [KEY=VALUE...]\n"
-                 "       e2e_kovra_driver - pick FILE KEY=VALUE|KEY!=VALUE...\n"
-                 "       e2e_kovra_driver - compare ACTUAL EXPECTED...\n";
+                 "       kovra_library_driver - pick FILE KEY=VALUE|KEY!=VALUE...\n"
+                 "       kovra_library_driver - compare ACTUAL EXPECTED...\n";
     return 2;
 }
 
