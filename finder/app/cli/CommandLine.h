@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/ManualDispatcher.h"
-#include "common/net/NetworkInterface.h"
 #include "common/cli/ExitCodes.h"
+#include "common/net/NetworkInterface.h"
 #include "finder/binding/SearchLibrary.h"
 #include "finder/setup/Codeset.h"
 
