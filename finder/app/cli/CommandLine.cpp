@@ -155,7 +155,7 @@ int runCommandLine(int argc, const char* const* argv, CliEnvironment& env) {
         ->add_option("--current-ip", setup.currentIp,
                      "The device's present address, to choose among devices that report the "
                      "same MAC")
-        ->check(dottedAddress())
+        ->check(ipv4Address())
         ->type_name("ADDRESS");
     setupCommand->add_flag("--yes", setup.yes,
                            "Send even when the gateway is outside the subnet, or when the new IP "

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "common/text/TerminalText.h"
 #include "common/text/Utf8.h"
 #include "scanner/app/AddressConflicts.h"
 #include "scanner/app/DeviceCsv.h"
@@ -112,7 +113,7 @@ std::string formatTable(const std::vector<net::DeviceEntry>& entries,
     for (const auto& e : entries)
         if (!e.interfaceName.empty()) {
             interfaces.insert(e.interfaceName);
-            interfaceWidth = std::max(interfaceWidth, displayWidth(e.interfaceName) + 1);
+            interfaceWidth = std::max(interfaceWidth, common::text::displayWidth(e.interfaceName) + 1);
         }
     const bool interfaceColumn = interfaces.size() > 1;
     std::ostringstream out;
