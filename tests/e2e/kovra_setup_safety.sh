@@ -152,22 +152,28 @@ else
   fail "credentials reached a listener:"; leaks
 fi
 
-# 4. The C exports, as the dialog drives them: a name-only setup sends the
-# name and the reboot only (the record's other fields went back as found),
-# and its code 0 comes after devsim logged SystemReboot.
+# 4. The C exports, as the dialog drives them: the record goes back with
+# only the edited field changed, so a name-only setup sends the name (the
+# location scope as it was) and the reboot, and a record with nothing changed
+# sends the reboot alone; code 0 only once devsim has logged SystemReboot.
 plain_ip=$(pick --field ip fault=none auth=digest)
-before=$(mark)
-out=$(in_pc "$DRIVER" "$(dirname "$(readlink -f "$KOVRA")")/../lib/libKovra.so" setup --at "$plain_ip" \
-      --credentials "$work/credentials" --search-credentials "$work/credentials" --duration 5000 \
-      "name=Dialog Renamed")
-status=$?
-ops=$(writes_to "$before" "$plain_ip" | grep -o '"op":"[A-Za-z]*"' | tr '\n' ' ')
-if [ $status -eq 0 ] && grep -q "code 0:" <<< "$out" &&
-   [ "$ops" = '"op":"SetScopes" "op":"SystemReboot" ' ]; then
-  pass "exports: name-only setup wrote $ops, then code 0"
-else
-  fail "exports: '$out' (exit $status), writes: $ops"; log_since "$before"
-fi
+library="$(dirname "$(readlink -f "$KOVRA")")/../lib/libKovra.so"
+for entry in 'name=Dialog Renamed|"op":"SetScopes" "op":"SystemReboot" |location/Building%20A' \
+             '|"op":"SystemReboot" |'; do
+  IFS='|' read -r change expected scope <<< "$entry"
+  before=$(mark)
+  out=$(in_pc "$DRIVER" "$library" setup --at "$plain_ip" --credentials "$work/credentials" \
+        --search-credentials "$work/credentials" --duration 5000 ${change:+"$change"})
+  status=$?
+  writes=$(writes_to "$before" "$plain_ip")
+  ops=$(grep -o '"op":"[A-Za-z]*"' <<< "$writes" | tr '\n' ' ')
+  if [ $status -eq 0 ] && grep -q "code 0:" <<< "$out" && [ "$ops" = "$expected" ] &&
+     grep -qF "$scope" <<< "$writes" && grep -F SystemReboot <<< "$writes" | grep -qF '"result":"ok"'; then
+    pass "exports, ${change:-nothing changed}: wrote $ops then code 0"
+  else
+    fail "exports, ${change:-nothing changed}: '$out' (exit $status), writes: $ops"; log_since "$before"
+  fi
+done
 
 # 5. --trace holds no password for a full setup.
 trace_ip=$(pick --field ip fault=none auth=both)
@@ -183,6 +189,13 @@ if [ $status -eq 0 ] && [ -s "$work/trace.txt" ] && [ $leaked -eq 0 ]; then
   pass "--trace: $(wc -l < "$work/trace.txt") lines for a full setup of $trace_ip, no password"
 else
   fail "--trace (exit $status, leaked $leaked)"; cat "$work/trace.out"
+fi
+
+# Nothing since either: the exports' searches and setups, the traced setup.
+if [ -z "$(leaks)" ]; then
+  pass "to the end: no credential reached $foreign or 127.0.0.1 ($(cat "$work/writes.log" "$work/loopback.log" | grep -c '"listener"') requests, none with one)"
+else
+  fail "credentials reached a listener:"; leaks
 fi
 
 kill -TERM "$loopback_pid" 2>/dev/null; wait "$loopback_pid" 2>/dev/null
