@@ -106,7 +106,7 @@ setup_quirk() {
   for pattern in "${must[@]}"; do grep -qE -- "$pattern" <<< "$writes" || ok=0; done
   for pattern in "${mustnot[@]}"; do ! grep -qE -- "$pattern" <<< "$writes" || ok=0; done
   # Only this camera was written to.
-  [ -z "$(log_since "$before" | grep -v '"listener"' | grep -vF "\"ip\":\"$ip\"")" ] || ok=0
+  ! log_since "$before" | grep -v '"listener"' | grep -qvF "\"ip\":\"$ip\"" || ok=0
   if [ $ok -eq 1 ]; then pass "$fault: $what"; else
     fail "$fault: $what (exit $status)"; cat "$work/quirk.out" "$work/quirk.err"; log_since "$before"
   fi
@@ -117,8 +117,8 @@ setup_quirk dhcp "a name-only setup keeps DHCP and DNS" '"op":"SetScopes"' \
 setup_quirk two-http-ports "HTTP 80 changed to 8081 keeps 8080" \
   '"op":"SetNetworkProtocols".*8081' '"op":"SetNetworkProtocols".*8080' '!"op":"SetScopes"' \
   -- --http-port 8081
-setup_quirk https-only "an RTSP change leaves HTTPS as it is" '"op":"SetNetworkProtocols".*5541' \
-  '!"name":"HTTPS"[^}]*"port":(80|8081)\b' '!"op":"SetNetworkProtocols".*"name":"HTTP","enabled":true' \
+setup_quirk https-only "an RTSP change sends RTSP alone, HTTP and HTTPS untouched" \
+  '"op":"SetNetworkProtocols".*"name":"RTSP","enabled":true,"port":5541' '!"name":"HTTPS?"' \
   -- --rtsp-port 5541
 setup_quirk dns-fails "a location change sends no SetDNS" '"op":"SetScopes"' '!"op":"SetDNS"' \
   -- --location "Dns Loft"
