@@ -1,6 +1,7 @@
 #include "searchlib/SoapCall.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "common/Hex.h"
 #include "onvif/Security.h"
@@ -183,6 +184,12 @@ void SoapCall::onResponse(AuthMode mode, HttpResponse response) {
             !m_seen.digest) {
             m_context.trace.line("auth " + m_request.url +
                                  " offers only Basic: the login goes in clear text");
+            // The C interface has no channel for a warning, and a user must
+            // learn that the password crossed the network readable: stderr is
+            // where the command line's user sees it.
+            std::fprintf(stderr,
+                         "Note: %s accepts only HTTP Basic; the login was sent in clear text.\n",
+                         m_request.url.c_str());
             send(AuthMode::HttpBasic);
             return;
         }

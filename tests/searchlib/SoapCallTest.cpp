@@ -134,13 +134,19 @@ TEST(SoapCall, BasicOnlyWhereAllowedAndOnlyWhenNothingElseIsOffered) {
             response.challenges = readChallenges(response.authenticate);
             return std::optional(response);
         };
+        // The user learns on stderr that the password crossed the network
+        // readable, and only then; the note itself never holds it.
+        ::testing::internal::CaptureStderr();
         const CallOutcome outcome =
             harness.run("GetScopes", Credentials("admin", "9999"), allowBasic);
+        const std::string note = ::testing::internal::GetCapturedStderr();
         bool sentBasic = false;
         for (const HttpRequest& request : harness.transport.started()) {
             sentBasic = sentBasic || request.basic;
         }
         EXPECT_EQ(sentBasic, allowBasic);
+        EXPECT_EQ(note.find("only HTTP Basic") != std::string::npos, allowBasic) << note;
+        EXPECT_EQ(note.find("9999"), std::string::npos) << note;
         EXPECT_EQ(outcome, allowBasic ? CallOutcome::Ok : CallOutcome::NotAuthorized);
     }
 }
