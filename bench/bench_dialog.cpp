@@ -73,6 +73,7 @@ class SilentPrompts final : public common::qt::UserPrompts {
 public:
     void message(QWidget*, const QString&, const QString&) override {}
     void warning(QWidget*, const QString&, const QString&) override {}
+    void error(QWidget*, const QString&, const QString&) override {}
     bool okCancel(QWidget*, const QString&, const QString&) override { return false; }
     void about(QWidget*) override {}
     void openUrl(const QString&) override {}

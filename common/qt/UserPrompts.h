@@ -17,7 +17,9 @@ public:
     virtual void message(QWidget* owner, const QString& text, const QString& caption) = 0;
     /// A refused field value: OK with a warning icon.
     virtual void warning(QWidget* owner, const QString& text, const QString& caption) = 0;
-    /// OK and Cancel with a question icon; true for OK.
+    /// A failure the user cannot fix in a field: OK with the error icon.
+    virtual void error(QWidget* owner, const QString& text, const QString& caption) = 0;
+    /// OK and Cancel (with the question icon where the program shows one); true for OK.
     virtual bool okCancel(QWidget* owner, const QString& text, const QString& caption) = 0;
     /// The program's own About box.
     virtual void about(QWidget* owner) = 0;
@@ -33,11 +35,16 @@ public:
 /// The real thing: modal QMessageBoxes, the program's About box, the default browser.
 class DesktopPrompts final : public UserPrompts {
 public:
+    /// Whether OK/Cancel questions carry the question icon: the two programs differ.
+    enum class QuestionIcon { Shown, None };
+
     /// showAbout puts the program's About box on screen and returns when it is closed.
-    explicit DesktopPrompts(std::function<void(QWidget* owner)> showAbout);
+    explicit DesktopPrompts(std::function<void(QWidget* owner)> showAbout,
+                            QuestionIcon questionIcon = QuestionIcon::Shown);
 
     void message(QWidget* owner, const QString& text, const QString& caption) override;
     void warning(QWidget* owner, const QString& text, const QString& caption) override;
+    void error(QWidget* owner, const QString& text, const QString& caption) override;
     bool okCancel(QWidget* owner, const QString& text, const QString& caption) override;
     void about(QWidget* owner) override;
     void openUrl(const QString& url) override;
@@ -45,6 +52,7 @@ public:
 
 private:
     std::function<void(QWidget*)> m_showAbout;
+    QuestionIcon m_questionIcon;
 };
 
 }  // namespace common::qt

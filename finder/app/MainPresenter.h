@@ -15,7 +15,7 @@
 
 namespace finder::app {
 
-class MainPresenter final : public CStatusCallBack2 {
+class MainPresenter final : public setup::CStatusCallBack2 {
 public:
     MainPresenter(MainView& view, setup::ProgressView& progressView,
                   binding::SearchLibrary& library, setup::SetupLauncher& setup);

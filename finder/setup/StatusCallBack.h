@@ -2,7 +2,7 @@
 // What the Setup dialog tells its owner when it closes: the main dialog then
 // searches again, so the list shows the devices as they now are.
 
-namespace finder {
+namespace finder::setup {
 
 class CStatusCallBack2 {
 public:
@@ -10,4 +10,4 @@ public:
     virtual void StatusCallBack() {}
 };
 
-}  // namespace finder
+}  // namespace finder::setup

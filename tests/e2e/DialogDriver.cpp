@@ -31,6 +31,7 @@ class AnsweringPrompts final : public common::qt::UserPrompts {
 public:
     void message(QWidget*, const QString& text, const QString&) override { messages << text; }
     void warning(QWidget*, const QString& text, const QString&) override { messages << text; }
+    void error(QWidget*, const QString& text, const QString&) override { messages << text; }
     bool okCancel(QWidget*, const QString&, const QString&) override { return true; }
     void about(QWidget*) override {}
     void openUrl(const QString&) override {}

@@ -18,11 +18,11 @@
 #include <memory>
 
 #include "common/qt/QtDispatcher.h"
+#include "common/qt/UserPrompts.h"
 #include "finder/app/qt/AboutBox.h"
 #include "finder/app/qt/MainDialog.h"
-#include "finder/setup/qt/FinderFonts.h"
-#include "finder/setup/qt/FinderPrompts.h"
-#include "finder/setup/qt/ProgressDialog.h"
+#include "finder/qt/FinderFonts.h"
+#include "finder/qt/ProgressDialog.h"
 #include "finder/setup/qt/SetupDialog.h"
 
 namespace {
@@ -92,9 +92,10 @@ private:
     std::vector<DeviceRecord> m_array;
 };
 
-class SilentPrompts final : public finder::qt::FinderPrompts {
+class SilentPrompts final : public common::qt::UserPrompts {
 public:
     void message(QWidget*, const QString&, const QString&) override {}
+    void warning(QWidget*, const QString&, const QString&) override {}
     void error(QWidget*, const QString&, const QString&) override {}
     bool okCancel(QWidget*, const QString&, const QString&) override { return false; }
     void about(QWidget*) override {}

@@ -8,7 +8,7 @@
 #include "common/qt/Ipv4Edit.h"
 #include "common/qt/SvgIcon.h"
 #include "finder/app/MainTexts.h"
-#include "finder/setup/qt/FinderFonts.h"
+#include "finder/qt/FinderFonts.h"
 
 namespace finder::app::qt {
 

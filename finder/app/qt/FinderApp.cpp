@@ -11,18 +11,19 @@
 #include "common/cli/Display.h"
 #include "common/cli/ExitCodes.h"
 #include "common/qt/QtDispatcher.h"
+#include "common/qt/UserPrompts.h"
 #include "finder/app/LoginPresenter.h"
 #include "finder/app/MainTexts.h"
 #include "finder/app/StartupOptions.h"
-#include "finder/app/qt/DesktopPrompts.h"
+#include "finder/app/qt/AboutBox.h"
 #include "finder/app/qt/KeyringStore.h"
-#include "finder/app/qt/LoginDialog.h"
 #include "finder/app/qt/MainDialog.h"
 #include "finder/app/qt/Registration.h"
 #include "finder/app/qt/SingleInstance.h"
 #include "finder/binding/ExportsBinding.h"
 #include "finder/binding/LinkedExports.h"
-#include "finder/setup/qt/FinderFonts.h"
+#include "finder/qt/FinderFonts.h"
+#include "finder/qt/LoginDialog.h"
 
 namespace finder::app::qt {
 
@@ -80,11 +81,16 @@ int runFinder(int& argc, char** argv, const StartupHooks& hooks) {
         return kUsage;
     }
 
-    DesktopPrompts prompts;
+    common::qt::DesktopPrompts prompts(
+        [](QWidget* owner) {
+            AboutBox about(owner);
+            about.exec();
+        },
+        common::qt::DesktopPrompts::QuestionIcon::None);
     return runFinderWindow(hooks, prompts);
 }
 
-int runFinderWindow(const StartupHooks& hooks, finder::qt::FinderPrompts& prompts) {
+int runFinderWindow(const StartupHooks& hooks, common::qt::UserPrompts& prompts) {
     SingleInstance instance(hooks.instanceName.isEmpty() ? SingleInstance::defaultName()
                                                          : hooks.instanceName);
     if (!instance.claim()) return 0;  // the running copy has been asked to come forward
@@ -103,7 +109,7 @@ int runFinderWindow(const StartupHooks& hooks, finder::qt::FinderPrompts& prompt
     // The login goes to the library before the first search, which the
     // window's first paint starts.
     KeyringStore keyring;
-    LoginWindow loginWindow(dialog, prompts);
+    finder::qt::LoginWindow loginWindow(dialog, prompts);
     LoginPresenter login(loginWindow, keyring, library);
     login.start();
     dialog.useLogin(login);

@@ -5,8 +5,8 @@
 #include <QString>
 #include <functional>
 
-namespace finder::qt {
-class FinderPrompts;
+namespace common::qt {
+class UserPrompts;
 }
 
 namespace finder::app::qt {
@@ -24,6 +24,6 @@ int runFinder(int& argc, char** argv, const StartupHooks& hooks = {});
 
 /// The steps after the application object exists: the one running copy, the
 /// socket layer, then the main window until it closes. Returns the exit code.
-int runFinderWindow(const StartupHooks& hooks, finder::qt::FinderPrompts& prompts);
+int runFinderWindow(const StartupHooks& hooks, common::qt::UserPrompts& prompts);
 
 }  // namespace finder::app::qt

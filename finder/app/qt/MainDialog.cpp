@@ -12,13 +12,13 @@
 
 #include "common/qt/DialogUnits.h"
 #include "common/qt/Ipv4Edit.h"
+#include "common/qt/UserPrompts.h"
 #include "finder/app/MainTexts.h"
 #include "finder/app/qt/AboutBox.h"
 #include "finder/app/qt/DeviceListWidget.h"
 #include "finder/model/ColumnTexts.h"
-#include "finder/setup/qt/FinderFonts.h"
-#include "finder/setup/qt/FinderPrompts.h"
-#include "finder/setup/qt/ProgressDialog.h"
+#include "finder/qt/FinderFonts.h"
+#include "finder/qt/ProgressDialog.h"
 #include "finder/setup/qt/SetupDialog.h"
 
 namespace finder::app::qt {
@@ -79,7 +79,7 @@ private:
     MainDialog& m_dialog;
 };
 
-MainDialog::MainDialog(binding::SearchLibrary& library, finder::qt::FinderPrompts& prompts,
+MainDialog::MainDialog(binding::SearchLibrary& library, common::qt::UserPrompts& prompts,
                        QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -93,7 +93,7 @@ MainDialog::MainDialog(binding::SearchLibrary& library, finder::qt::FinderPrompt
     layOut();
 
     m_progress = new finder::qt::ProgressDialog(this);
-    m_setup = new finder::qt::SetupDialog(library, prompts, this);
+    m_setup = new finder::setup::qt::SetupDialog(library, prompts, this);
     m_view = std::make_unique<View>(*this);
     m_presenter =
         std::make_unique<MainPresenter>(*m_view, m_progress->view(), library, m_setup->presenter());

@@ -15,18 +15,22 @@ class QAction;
 class QMenuBar;
 class QPushButton;
 
+namespace common::qt {
+class UserPrompts;
+}
 namespace finder::qt {
-class FinderPrompts;
 class ProgressDialog;
+}
+namespace finder::setup::qt {
 class SetupDialog;
-}  // namespace finder::qt
+}
 
 namespace finder::app::qt {
 
 class MainDialog final : public QDialog {
     Q_OBJECT
 public:
-    MainDialog(binding::SearchLibrary& library, finder::qt::FinderPrompts& prompts,
+    MainDialog(binding::SearchLibrary& library, common::qt::UserPrompts& prompts,
                QWidget* parent = nullptr);
     ~MainDialog() override;
 
@@ -40,7 +44,7 @@ public:
     QMenuBar* menuBar() const { return m_menuBar; }
     QAction* logInAction() const { return m_logInAction; }
     finder::qt::ProgressDialog* progress() const { return m_progress; }
-    finder::qt::SetupDialog* setupDialog() const { return m_setup; }
+    finder::setup::qt::SetupDialog* setupDialog() const { return m_setup; }
 
 public slots:
     /// Escape: the exit question.
@@ -57,7 +61,7 @@ private:
     class View;
     void layOut();
 
-    finder::qt::FinderPrompts& m_prompts;
+    common::qt::UserPrompts& m_prompts;
     QMenuBar* m_menuBar = nullptr;
     QAction* m_logInAction = nullptr;
     QPushButton* m_search = nullptr;
@@ -65,7 +69,7 @@ private:
     QPushButton* m_setupButton = nullptr;
     DeviceListWidget* m_list = nullptr;
     finder::qt::ProgressDialog* m_progress = nullptr;
-    finder::qt::SetupDialog* m_setup = nullptr;
+    finder::setup::qt::SetupDialog* m_setup = nullptr;
     bool m_paintSeen = false;
     bool m_closing = false;
     std::unique_ptr<View> m_view;

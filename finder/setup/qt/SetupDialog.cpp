@@ -9,13 +9,13 @@
 
 #include "common/qt/DialogUnits.h"
 #include "common/qt/Ipv4Edit.h"
+#include "common/qt/UserPrompts.h"
 #include "common/qt/VisibleFrames.h"
+#include "finder/qt/FinderFonts.h"
+#include "finder/qt/ProgressDialog.h"
 #include "finder/setup/SetupTexts.h"
-#include "finder/setup/qt/FinderFonts.h"
-#include "finder/setup/qt/FinderPrompts.h"
-#include "finder/setup/qt/ProgressDialog.h"
 
-namespace finder::qt {
+namespace finder::setup::qt {
 
 using common::qt::DialogUnits;
 using common::qt::Ipv4Edit;
@@ -77,17 +77,18 @@ private:
     SetupDialog& m_dialog;
 };
 
-SetupDialog::SetupDialog(binding::SearchLibrary& library, FinderPrompts& prompts, QWidget* parent)
+SetupDialog::SetupDialog(binding::SearchLibrary& library, common::qt::UserPrompts& prompts,
+                         QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_prompts(prompts) {
     setObjectName(QStringLiteral("setup"));
     setWindowTitle(fromUtf8(setup::texts::kCaption));
     setModal(true);
-    setFont(shellDialogFont());
+    setFont(finder::qt::shellDialogFont());
     layOut();
     addUnreadNotice();
-    m_progress = new ProgressDialog(this);
+    m_progress = new finder::qt::ProgressDialog(this);
     m_view = std::make_unique<View>(*this);
     m_presenter = std::make_unique<setup::SetupPresenter>(*m_view, m_progress->view(), library);
     connect(m_modify, &QPushButton::clicked, this, [this] { m_presenter->onModify(); });
@@ -218,4 +219,4 @@ void SetupDialog::addUnreadNotice() {
     setTabOrder(m_exit, m_logIn);
 }
 
-}  // namespace finder::qt
+}  // namespace finder::setup::qt

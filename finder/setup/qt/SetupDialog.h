@@ -15,15 +15,20 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace finder::qt {
+namespace common::qt {
+class UserPrompts;
+}
 
-class FinderPrompts;
+namespace finder::qt {
 class ProgressDialog;
+}
+
+namespace finder::setup::qt {
 
 class SetupDialog final : public QDialog {
     Q_OBJECT
 public:
-    SetupDialog(binding::SearchLibrary& library, FinderPrompts& prompts, QWidget* parent);
+    SetupDialog(binding::SearchLibrary& library, common::qt::UserPrompts& prompts, QWidget* parent);
     ~SetupDialog() override;
 
     setup::SetupPresenter& presenter() { return *m_presenter; }
@@ -34,7 +39,7 @@ public:
     QPushButton* exitButton() const { return m_exit; }
     QLabel* unreadNotice() const { return m_unreadNotice; }
     QPushButton* logInButton() const { return m_logIn; }
-    ProgressDialog* progress() const { return m_progress; }
+    finder::qt::ProgressDialog* progress() const { return m_progress; }
 
 public slots:
     /// Escape and the close box (through Qt's own close handling) and Exit.
@@ -48,15 +53,15 @@ private:
     /// The notice for a device whose settings were not read, left of Modify.
     void addUnreadNotice();
 
-    FinderPrompts& m_prompts;
+    common::qt::UserPrompts& m_prompts;
     std::map<setup::SetupField, QWidget*> m_fields;
     QPushButton* m_modify = nullptr;
     QPushButton* m_exit = nullptr;
     QLabel* m_unreadNotice = nullptr;
     QPushButton* m_logIn = nullptr;
-    ProgressDialog* m_progress = nullptr;
+    finder::qt::ProgressDialog* m_progress = nullptr;
     std::unique_ptr<View> m_view;
     std::unique_ptr<setup::SetupPresenter> m_presenter;
 };
 
-}  // namespace finder::qt
+}  // namespace finder::setup::qt

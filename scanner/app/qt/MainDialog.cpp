@@ -26,38 +26,9 @@
 #include "scanner/app/qt/DeviceListView.h"
 #include "scanner/app/qt/Fonts.h"
 #include "scanner/app/qt/HelpPanel.h"
+#include "scanner/app/qt/MainDialogView.h"
 
 namespace scanner::app::qt {
-
-/// The dialog as its presenter sees it. A separate object, so that the view's
-/// setVisible, setEnabled and close never hide or clash with Qt's own.
-class MainDialogView final : public MainView {
-public:
-    explicit MainDialogView(MainDialog& dialog) : m_dialog(dialog) {}
-
-    void setText(Control control, const std::string& text) override;
-    std::string text(Control control) const override;
-    bool holdsEightBitText(Control field) const override;
-    void setAddress(Control field, const common::Ipv4& address) override;
-    void clearAddress(Control field) override;
-    common::Ipv4 address(Control field) const override;
-    void setEnabled(Control control, bool enabled) override;
-    void setVisible(Control control, bool visible) override;
-    void setChecked(Control radio, bool checked) override;
-    bool isChecked(Control radio) const override;
-    int listWidth() const override;
-    void setColumns(int width0, int width1, int width2) override;
-    void showValidationError(Control field, const std::string& message) override;
-    void showMessage(const std::string& text, const std::string& caption) override;
-    bool askOkCancel(const std::string& text, const std::string& caption) override;
-    void showAbout() override;
-    std::optional<std::string> askSavePath(const std::string& suggestedName) override;
-    void openUrl(const std::string& url) override;
-    void close() override;
-
-private:
-    MainDialog& m_dialog;
-};
 
 namespace {
 
@@ -132,7 +103,7 @@ MainDialog::MainDialog(net::DeviceTable& table, net::CommandChannel& channel,
                 [this] { forward([](MainPresenter& p) { p.onAbout(); }); });
     }
 
-    m_view = std::make_unique<MainDialogView>(*this);
+    m_view = std::make_unique<View>(*this);
     m_presenter =
         std::make_unique<MainPresenter>(*m_view, table, channel, std::move(startReceiveThread));
     forward([](MainPresenter& p) { p.onInitDialog(); });
@@ -429,122 +400,6 @@ QWidget* MainDialog::control(Control control) const {
 
 Ipv4Edit* MainDialog::addressField(Control field) const {
     return isAddressField(field) ? static_cast<Ipv4Edit*>(control(field)) : nullptr;
-}
-
-void MainDialogView::setText(Control which, const std::string& text) {
-    QWidget* widget = m_dialog.control(which);
-    const QString value = fromEightBit(text);
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setText(value);
-        // A label whose text is a little wider than its box shows it whole
-        // rather than cut off; the boxes leave room to their right.
-        if (!label->wordWrap()) {
-            const int needed = label->fontMetrics().horizontalAdvance(value) + 1;
-            if (needed > label->width()) label->resize(needed, label->height());
-        }
-    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        button->setText(value);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        edit->setText(value);
-        edit->setCursorPosition(0);
-    }
-}
-
-bool MainDialogView::holdsEightBitText(Control which) const {
-    QString value;
-    if (auto* edit = qobject_cast<QLineEdit*>(m_dialog.control(which)))
-        value = edit->text();
-    else if (auto* label = qobject_cast<QLabel*>(m_dialog.control(which)))
-        value = label->text();
-    for (QChar c : value)
-        if (c.unicode() > 0xFF) return false;
-    return true;
-}
-
-std::string MainDialogView::text(Control which) const {
-    QWidget* widget = m_dialog.control(which);
-    if (auto* label = qobject_cast<QLabel*>(widget)) return toEightBit(label->text());
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return toEightBit(button->text());
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return toEightBit(edit->text());
-    return {};
-}
-
-void MainDialogView::setAddress(Control field, const common::Ipv4& address) {
-    if (Ipv4Edit* edit = m_dialog.addressField(field)) edit->setAddress(address);
-}
-
-void MainDialogView::clearAddress(Control field) {
-    if (Ipv4Edit* edit = m_dialog.addressField(field)) edit->clear();
-}
-
-common::Ipv4 MainDialogView::address(Control field) const {
-    const Ipv4Edit* edit = m_dialog.addressField(field);
-    return edit ? edit->address() : common::Ipv4{};
-}
-
-void MainDialogView::setEnabled(Control which, bool enabled) {
-    if (QWidget* widget = m_dialog.control(which)) widget->setEnabled(enabled);
-}
-
-void MainDialogView::setVisible(Control which, bool visible) {
-    if (QWidget* widget = m_dialog.control(which)) widget->setVisible(visible);
-}
-
-void MainDialogView::setChecked(Control radio, bool checked) {
-    if (auto* button = qobject_cast<QAbstractButton*>(m_dialog.control(radio)))
-        button->setChecked(checked);
-}
-
-bool MainDialogView::isChecked(Control radio) const {
-    const auto* button = qobject_cast<const QAbstractButton*>(m_dialog.control(radio));
-    return button && button->isChecked();
-}
-
-int MainDialogView::listWidth() const {
-    return m_dialog.m_list->width();
-}
-
-void MainDialogView::setColumns(int width0, int width1, int width2) {
-    QHeaderView* header = m_dialog.m_list->horizontalHeader();
-    header->resizeSection(0, width0);
-    header->resizeSection(1, width1);
-    header->resizeSection(2, width2);
-}
-
-void MainDialogView::showValidationError(Control field, const std::string& message) {
-    m_dialog.m_prompts.warning(&m_dialog, fromEightBit(message), fromEightBit(uiTexts().appName));
-    if (QWidget* widget = m_dialog.control(field)) {
-        widget->setFocus(Qt::OtherFocusReason);
-        if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
-    }
-}
-
-void MainDialogView::showMessage(const std::string& text, const std::string& caption) {
-    m_dialog.m_prompts.message(&m_dialog, fromEightBit(text), fromEightBit(caption));
-}
-
-bool MainDialogView::askOkCancel(const std::string& text, const std::string& caption) {
-    // The question has no owner window, so it stands on its own.
-    return m_dialog.m_prompts.okCancel(nullptr, fromEightBit(text), fromEightBit(caption));
-}
-
-void MainDialogView::showAbout() {
-    m_dialog.m_prompts.about(&m_dialog);
-}
-
-std::optional<std::string> MainDialogView::askSavePath(const std::string& suggestedName) {
-    const QString path = m_dialog.m_prompts.saveFileName(
-        &m_dialog, MainDialog::tr("Save list as CSV"), QString::fromStdString(suggestedName));
-    if (path.isEmpty()) return std::nullopt;
-    return QFile::encodeName(path).toStdString();
-}
-
-void MainDialogView::openUrl(const std::string& url) {
-    m_dialog.m_prompts.openUrl(fromEightBit(url));
-}
-
-void MainDialogView::close() {
-    m_dialog.done(QDialog::Rejected);
 }
 
 }  // namespace scanner::app::qt

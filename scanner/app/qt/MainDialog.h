@@ -32,7 +32,6 @@ namespace scanner::app::qt {
 class DeviceListModel;
 class HelpPanel;
 class DeviceListView;
-class MainDialogView;
 
 class MainDialog final : public QDialog {
     Q_OBJECT
@@ -64,6 +63,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    /// The adapter the presenter talks to; it owns no state of its own.
+    class View;
+
     void createControls();
     void applyFonts();
     void connectSignals();
@@ -73,10 +75,8 @@ private:
     /// Runs one presenter handler, then shows what it did to the rows.
     void forward(const std::function<void(MainPresenter&)>& handler);
 
-    friend class MainDialogView;
-
     common::qt::UserPrompts& m_prompts;
-    std::unique_ptr<MainDialogView> m_view;
+    std::unique_ptr<View> m_view;
     std::unique_ptr<MainPresenter> m_presenter;
 
     QLabel* m_listTitle = nullptr;

@@ -194,7 +194,7 @@ struct NoProgress final : setup::ProgressView {
     void end() override {}
 };
 struct NoSetup final : setup::SetupLauncher {
-    void doModalForDevice(kovra::RecordFields&, CStatusCallBack2&) override {}
+    void doModalForDevice(kovra::RecordFields&, setup::CStatusCallBack2&) override {}
 };
 
 TEST_F(LoginPresenterTest, MenuItemSearchesAgainOnlyAfterANewLogin) {

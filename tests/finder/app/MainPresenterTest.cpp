@@ -79,7 +79,7 @@ struct FakeSetup final : setup::SetupLauncher {
     /// list's next rebuild).
     std::vector<kovra::RecordFields> opened;
     bool closeAtOnce = true;
-    void doModalForDevice(kovra::RecordFields& record, CStatusCallBack2& owner) override {
+    void doModalForDevice(kovra::RecordFields& record, setup::CStatusCallBack2& owner) override {
         opened.push_back(record);
         if (closeAtOnce) owner.StatusCallBack();
     }

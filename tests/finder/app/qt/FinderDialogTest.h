@@ -15,39 +15,12 @@
 
 #include "common/qt/QtDispatcher.h"
 #include "finder/app/qt/MainDialog.h"
-#include "finder/setup/qt/FinderPrompts.h"
-#include "finder/setup/qt/ProgressDialog.h"
+#include "finder/qt/ProgressDialog.h"
 #include "finder/setup/qt/SetupDialog.h"
 #include "tests/finder/support/FakeSearchLibrary.h"
+#include "tests/support/qt/ScriptedPrompts.h"
 
 namespace finder_qt_testing {
-
-struct FakePrompts final : finder::qt::FinderPrompts {
-    QStringList events;  ///< "message:TEXT|CAPTION", "error:...", "ask:...", "about", "url:..."
-    QStringList urls;
-    std::deque<bool> answers;  ///< okCancel answers; unscripted: Cancel
-    std::function<void()> onMessage;
-
-    void message(QWidget*, const QString& text, const QString& caption) override {
-        events << QStringLiteral("message:") + text + QStringLiteral("|") + caption;
-        if (onMessage) onMessage();
-    }
-    void error(QWidget*, const QString& text, const QString& caption) override {
-        events << QStringLiteral("error:") + text + QStringLiteral("|") + caption;
-    }
-    bool okCancel(QWidget*, const QString& text, const QString& caption) override {
-        events << QStringLiteral("ask:") + text + QStringLiteral("|") + caption;
-        if (answers.empty()) return false;
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void about(QWidget*) override { events << QStringLiteral("about"); }
-    void openUrl(const QString& url) override {
-        urls << url;
-        events << QStringLiteral("url:") + url;
-    }
-};
 
 class FinderDialogTest : public ::testing::Test {
 protected:
@@ -106,7 +79,7 @@ protected:
     QObject dispatchContext;
     common::qt::QtDispatcher dispatcher{dispatchContext};
     finder::testing::FakeSearchLibrary library;
-    FakePrompts prompts;
+    qt_testing::ScriptedPrompts prompts;
     std::unique_ptr<finder::app::qt::MainDialog> dialog;
 };
 

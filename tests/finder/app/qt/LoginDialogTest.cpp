@@ -7,7 +7,7 @@
 
 #include "common/qt/Ipv4Edit.h"
 #include "finder/app/LoginPresenter.h"
-#include "finder/app/qt/LoginDialog.h"
+#include "finder/qt/LoginDialog.h"
 #include "finder/setup/SetupTexts.h"
 #include "tests/finder/app/qt/FinderDialogTest.h"
 #include "tests/finder/support/FakeCredentialStore.h"
@@ -18,7 +18,7 @@ namespace {
 class LoginDialogTest : public FinderDialogTest {
 protected:
     finder::testing::FakeStore store;
-    finder::app::qt::LoginWindow loginWindow{*dialog, prompts};
+    finder::qt::LoginWindow loginWindow{*dialog, prompts};
     std::unique_ptr<finder::app::LoginPresenter> login;
 
     void useLogin() {
@@ -29,7 +29,7 @@ protected:
     /// Fills the login dialog when it comes up, and presses OK.
     void answerLogin(const QString& user, const QString& password, bool remember) {
         whenModal([=](QWidget* modal) {
-            auto* window = qobject_cast<finder::app::qt::LoginDialog*>(modal);
+            auto* window = qobject_cast<finder::qt::LoginDialog*>(modal);
             ASSERT_NE(window, nullptr);
             window->userEdit()->setText(user);
             window->passwordEdit()->setText(password);

@@ -160,7 +160,7 @@ TEST_F(FinderDialogTest, DoubleClickAndConnectOpenTheWebPage) {
     EXPECT_TRUE(button(Button::Connect)->isEnabled());
     clickRow(2);
     QTest::mouseClick(button(Button::Connect), Qt::LeftButton);
-    EXPECT_EQ(prompts.urls.last(), QStringLiteral("http://192.168.1.13:80"));
+    EXPECT_EQ(prompts.urls.back(), QStringLiteral("http://192.168.1.13:80"));
 }
 
 TEST_F(FinderDialogTest, HeaderClicksReorderWithoutSearching) {

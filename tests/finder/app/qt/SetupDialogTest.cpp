@@ -16,7 +16,7 @@ using finder::setup::SetupField;
 
 class SetupDialogTest : public FinderDialogTest {
 protected:
-    finder::qt::SetupDialog& setup() { return *dialog->setupDialog(); }
+    finder::setup::qt::SetupDialog& setup() { return *dialog->setupDialog(); }
     QLineEdit* edit(SetupField f) { return static_cast<QLineEdit*>(setup().field(f)); }
     common::qt::Ipv4Edit* address(SetupField f) {
         return static_cast<common::qt::Ipv4Edit*>(setup().field(f));

@@ -132,7 +132,7 @@ TEST(RegistrationTest, ServerStartStaysUpWithoutAWindowUntilStopped) {
 }
 
 TEST(StartupTest, SocketLayerFailureShowsItsMessageAndEnds) {
-    FakePrompts prompts;
+    qt_testing::ScriptedPrompts prompts;
     finder::app::qt::StartupHooks hooks;
     hooks.startSockets = [] { return false; };
     hooks.instanceName = uniqueName();

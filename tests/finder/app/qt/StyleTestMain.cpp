@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-#include "finder/setup/qt/FinderFonts.h"
+#include "finder/qt/FinderFonts.h"
 #include "tests/support/qt/RoomyStyle.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-#include "finder/setup/qt/FinderFonts.h"
+#include "finder/qt/FinderFonts.h"
 
 int main(int argc, char** argv) {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/net/FakeSocketLayer.h"
-#include "common/qt/UserPrompts.h"
 #include "scanner/app/qt/DeviceListModel.h"
 #include "scanner/app/qt/DeviceListView.h"
 #include "scanner/app/qt/MainDialog.h"
@@ -21,46 +20,9 @@
 #include "scanner/protocol/DeviceSide.h"
 #include "tests/scanner/support/RecordingDiagnostics.h"
 #include "tests/scanner/support/SampleDevices.h"
+#include "tests/support/qt/ScriptedPrompts.h"
 
 namespace qt_testing {
-
-struct Shown {
-    QString text;
-    QString caption;
-    friend bool operator==(const Shown&, const Shown&) = default;
-};
-
-class ScriptedPrompts final : public common::qt::UserPrompts {
-public:
-    void message(QWidget*, const QString& text, const QString& caption) override {
-        messages.push_back({text, caption});
-    }
-    void warning(QWidget*, const QString& text, const QString& caption) override {
-        warnings.push_back({text, caption});
-    }
-    bool okCancel(QWidget* owner, const QString& text, const QString& caption) override {
-        questions.push_back({text, caption});
-        questionOwners.push_back(owner);
-        if (answers.empty()) return false;
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void about(QWidget*) override { ++abouts; }
-    void openUrl(const QString& url) override { urls.push_back(url); }
-    QString saveFileName(QWidget*, const QString&, const QString& suggested) override {
-        suggestedNames.push_back(suggested);
-        return savePath;
-    }
-
-    std::deque<bool> answers;
-    QString savePath;  ///< empty: the user cancels
-    std::vector<QString> suggestedNames;
-    std::vector<Shown> messages, warnings, questions;
-    std::vector<QWidget*> questionOwners;
-    int abouts = 0;
-    std::vector<QString> urls;
-};
 
 inline scanner::protocol::DeviceSettings device(
     std::uint8_t n, std::string name,

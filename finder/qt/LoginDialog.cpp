@@ -1,4 +1,4 @@
-#include "finder/app/qt/LoginDialog.h"
+#include "finder/qt/LoginDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -8,11 +8,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/qt/UserPrompts.h"
 #include "finder/app/MainTexts.h"
-#include "finder/setup/qt/FinderFonts.h"
-#include "finder/setup/qt/FinderPrompts.h"
+#include "finder/qt/FinderFonts.h"
 
-namespace finder::app::qt {
+namespace finder::qt {
+
+using app::LoginForm;
+namespace texts = app::texts;
 
 namespace {
 
@@ -37,7 +40,7 @@ LoginDialog::LoginDialog(QWidget* parent)
     setObjectName(QStringLiteral("login"));
     setWindowTitle(fromUtf8(texts::kLoginCaption));
     setModal(true);
-    setFont(finder::qt::shellDialogFont());
+    setFont(shellDialogFont());
 
     auto* intro = new QLabel(fromUtf8(texts::kLoginIntro), this);
     intro->setWordWrap(true);
@@ -97,4 +100,4 @@ void LoginWindow::showLoginMessage(const std::string& text) {
     m_prompts.message(&m_owner, QString::fromStdString(text), QString());
 }
 
-}  // namespace finder::app::qt
+}  // namespace finder::qt

@@ -1,4 +1,4 @@
-#include "finder/setup/qt/FinderFonts.h"
+#include "finder/qt/FinderFonts.h"
 
 #include <QFontMetrics>
 #include <QString>

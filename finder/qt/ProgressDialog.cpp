@@ -1,12 +1,12 @@
-#include "finder/setup/qt/ProgressDialog.h"
+#include "finder/qt/ProgressDialog.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 
 #include "common/qt/DialogUnits.h"
 #include "common/qt/Ipv4Edit.h"
+#include "finder/qt/FinderFonts.h"
 #include "finder/setup/SetupTexts.h"
-#include "finder/setup/qt/FinderFonts.h"
 
 namespace finder::qt {
 

@@ -12,20 +12,20 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-namespace finder::qt {
-class FinderPrompts;
+namespace common::qt {
+class UserPrompts;
 }
 
-namespace finder::app::qt {
+namespace finder::qt {
 
 class LoginDialog final : public QDialog {
     Q_OBJECT
 public:
     explicit LoginDialog(QWidget* parent);
 
-    void fill(const LoginForm& form);
+    void fill(const app::LoginForm& form);
     /// The fields as the user left them; both edits are wiped afterwards.
-    LoginForm takeForm();
+    app::LoginForm takeForm();
 
     QLineEdit* userEdit() const { return m_user; }
     QLineEdit* passwordEdit() const { return m_password; }
@@ -41,16 +41,16 @@ private:
 
 /// The login view over the dialog, owned by the main window: the dialog is
 /// made for each question and goes with it.
-class LoginWindow final : public LoginView {
+class LoginWindow final : public app::LoginView {
 public:
-    LoginWindow(QWidget& owner, finder::qt::FinderPrompts& prompts)
+    LoginWindow(QWidget& owner, common::qt::UserPrompts& prompts)
         : m_owner(owner), m_prompts(prompts) {}
-    std::optional<LoginForm> askLogin(const LoginForm& initial) override;
+    std::optional<app::LoginForm> askLogin(const app::LoginForm& initial) override;
     void showLoginMessage(const std::string& text) override;
 
 private:
     QWidget& m_owner;
-    finder::qt::FinderPrompts& m_prompts;
+    common::qt::UserPrompts& m_prompts;
 };
 
-}  // namespace finder::app::qt
+}  // namespace finder::qt
