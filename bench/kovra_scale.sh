@@ -137,7 +137,7 @@ fi
 connections_per_camera() {
   { ip netns exec "$NETNS_PC" ss -Htan | awk '{ print $5, $4 }'
     ip netns exec "$NETNS_DEVICES" ss -Htan | awk '$1 != "LISTEN" { print $4, $5 }'; } |
-    sort -u | awk '{ split($1, h, ":"); n[h[1]]++ }
+    sort -u | awk '{ split($1, part, ":"); n[part[1]]++ }
       END { for (h in n) { c[n[h]]++; total++ } for (k in c) printf "%d with %d; ", c[k], k; printf "%d cameras\n", total }'
 }
 if [ "$EXTRA" = "${EXTRA/slow/}" ]; then

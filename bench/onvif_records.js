@@ -16,10 +16,11 @@ const reads = ['getSystemDateAndTime', 'getDeviceInformation', 'getNetworkInterf
   'getNetworkDefaultGateway', 'getDNS', 'getNetworkProtocols', 'getScopes'];
 const seen = new Set();
 let pending = 0, complete = 0, failed = 0, lastDone = 0, probing = true;
+const faults = {};
 
 function finishIfDone() {
   if (probing || pending > 0) return;
-  console.log(JSON.stringify({ found: seen.size, complete, failed, last_record_ms: Math.round(lastDone),
+  console.log(JSON.stringify({ found: seen.size, complete, failed, faults, last_record_ms: Math.round(lastDone),
     returned_ms: Math.round(elapsed()) }));
   process.exit(0);
 }
@@ -30,10 +31,19 @@ function read(match) {
   const cam = new Cam({ hostname: url.hostname, port: +url.port || 80, path: url.pathname,
     username, password, autoconnect: false, timeout: 10000 });
   ++pending;
-  let next = 0;
+  let next = 0, ok = true;
+  // A read that fails is counted and the rest are still asked, as a user
+  // filling a table would.
   const step = error => {
-    if (error) { ++failed; --pending; lastDone = elapsed(); finishIfDone(); return; }
-    if (next === reads.length) { ++complete; --pending; lastDone = elapsed(); finishIfDone(); return; }
+    if (error && next > 0) {
+      ok = false;
+      const key = reads[next - 1] + ': ' + String(error.message || error).slice(0, 80);
+      faults[key] = (faults[key] || 0) + 1;
+    }
+    if (next === reads.length) {
+      if (ok) ++complete; else ++failed;
+      --pending; lastDone = elapsed(); finishIfDone(); return;
+    }
     cam[reads[next++]](err => step(err));
   };
   step(null);
