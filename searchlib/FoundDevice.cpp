@@ -21,8 +21,10 @@ constexpr long kFewest = 16;
 // first. Cameras answer independently, so more at once costs the search
 // little: against 1,000 simulated cameras answering in 50 to 300 ms, 256 at
 // once needed 4.4 to 6.8 s, all of them at once 3.3 to 4.0 s on a loaded
-// machine, every record complete either way.
-constexpr long kMost = 4096;
+// machine, every record complete either way. Thousands at once against one
+// simulator's 5,000 cameras did not keep the duration on a loaded machine,
+// so the figure stops at 1,024 until that is measured apart.
+constexpr long kMost = 1024;
 
 }  // namespace
 
