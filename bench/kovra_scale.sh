@@ -21,7 +21,9 @@ set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN_DIR=${BIN_DIR:-$HERE/../build-release/bin}
 LIB=${KOVRA_LIB:-$BIN_DIR/../lib/libKovra.so}
-SIZES=${KOVRA_SCALE_SIZES:-"10 100 1000 5000 10000"}
+SIZES=${KOVRA_SCALE_SIZES-"10 100 1000 5000 10000"}
+# Which of the two extra rows run: "flood slow" (both) by default.
+EXTRA=${KOVRA_SCALE_EXTRA-"flood slow"}
 DURATION=${KOVRA_SCALE_DURATION:-8000}
 NPM_CACHE=${ONVIF_NPM_CACHE:-$BIN_DIR/../npm-onvif-clients}
 
@@ -110,6 +112,7 @@ for n in $SIZES; do
   devsim_stop
 done
 
+if [ "$EXTRA" != "${EXTRA/flood/}" ]; then
 # One camera beside a flood of Hellos with new endpoints. The flood comes
 # over a second link, so that it floods the search and not devsim itself.
 args=(--family1 0 --family2 0 --onvif 1 --seed 9 --discovery-delay-ms 300)
@@ -125,18 +128,32 @@ kovra_row "1 camera + 70,000 Hellos in 7 s" "$work/expected.json" --credentials 
 wait $flood
 cat "$work/flood.txt"
 devsim_stop
+fi
 
 # 1,000 cameras that answer each call in 50 to 300 ms, one call at a time.
-if "$BIN_DIR/devsim" --help 2>&1 | grep -q -- --onvif-answer-ms; then
+# Connections seen per camera address: every TCP socket between the PC and
+# a camera still known to either side (open or in TIME-WAIT) just after the
+# search, each counted once.
+connections_per_camera() {
+  { ip netns exec "$NETNS_PC" ss -Htan | awk '{ print $5, $4 }'
+    ip netns exec "$NETNS_DEVICES" ss -Htan | awk '$1 != "LISTEN" { print $4, $5 }'; } |
+    sort -u | awk '{ split($1, part, ":"); n[part[1]]++ }
+      END { for (h in n) { c[n[h]]++; total++ } for (k in c) printf "%d with %d; ", c[k], k; printf "%d cameras\n", total }'
+}
+if [ "$EXTRA" = "${EXTRA/slow/}" ]; then
+  :
+elif "$BIN_DIR/devsim" --help 2>&1 | grep -q -- --onvif-answer-ms; then
   args=(--family1 0 --family2 0 --onvif 1000 --seed 9 --discovery-delay-ms 300 --onvif-answer-ms 50-300)
   "$BIN_DIR/devsim" "${args[@]}" --list --json > "$work/expected.json" || exit 1
   devsim_start "$BIN_DIR/devsim" "${args[@]}" --interface veth-dev || exit 1
   sleep 1
   kovra_row "1000 slow cameras (50-300 ms)" "$work/expected.json" --credentials "$work/login"
+  echo "[1000 slow cameras] libKovra's connections per camera: $(connections_per_camera)"
   if [ $peers -eq 1 ]; then
+    sleep 1
     t0=$(date +%s%N)
-    result=$(in_pc node "$HERE/onvif_discover.js" 3000)
-    echo "[1000 slow cameras] npm onvif (one probe, 3 s): $result, returned after $(ms "$t0") ms"
+    result=$(in_pc node "$HERE/onvif_records.js" 3000 admin admin)
+    echo "[1000 slow cameras] npm onvif, full records (one probe, 3 s): $result, returned after $(ms "$t0") ms"
   fi
   devsim_stop
 else

@@ -17,12 +17,14 @@ namespace {
 // files, the discovery sockets) and to libcurl's own.
 constexpr long kReservedDescriptors = 256;
 constexpr long kFewest = 16;
-// Measured against 1,000 simulated cameras served by one process: 48 to 256
-// at once all finish in 2.9 s with every record complete; 512 takes 4.6 s
-// and 1,024 loses records to time-outs, as one server's queue is not a
-// thousand cameras. Real cameras answer independently and would gain from
-// more; this is the one figure to raise when that can be measured.
-constexpr long kMost = 256;
+// Devices read at once, at most; the descriptor limit usually bounds it
+// first. Cameras answer independently, so more at once costs the search
+// little: against 1,000 simulated cameras answering in 50 to 300 ms, 256 at
+// once needed 4.4 to 6.8 s, all of them at once 3.3 to 4.0 s on a loaded
+// machine, every record complete either way. Thousands at once against one
+// simulator's 5,000 cameras did not keep the duration on a loaded machine,
+// so the figure stops at 1,024 until that is measured apart.
+constexpr long kMost = 1024;
 
 }  // namespace
 

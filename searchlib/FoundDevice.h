@@ -59,8 +59,8 @@ struct LibraryOptions {
     /// Cameras often serve only a few clients at once, so each device gets
     /// one connection that its requests take in turn (kept alive between them).
     long maxConnectionsPerHost = 1;
-    /// Idle connections kept for reuse; beyond this the oldest are closed, so
-    /// devices that are done are not left holding a connection.
+    /// Idle connections kept for reuse at least; the search keeps one for each
+    /// device it reads at once, and a device's last read closes its own.
     long idleConnections = 16;
     /// The most devices one search holds (KOVRA_MAX_SEARCH_DEVICES by default).
     std::size_t maxDevices = KOVRA_MAX_SEARCH_DEVICES;

@@ -1,5 +1,6 @@
 #include "searchlib/SearchLibrary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -48,7 +49,14 @@ long connectionsFor(const LibraryOptions& options) {
 
 struct SearchLibrary::Worker {
     explicit Worker(const LibraryOptions& o)
-        : options(o), http(connectionsFor(o), o.maxConnectionsPerHost, o.idleConnections) {
+        // Every device being read keeps its connection between its reads, so
+        // the reuse cache holds as many as are read at once: a smaller one
+        // closes connections between a device's reads, and each read pays a
+        // new connection and a new Digest challenge. A finished device's last
+        // read closes its connection, so nothing done stays open.
+        : options(o),
+          http(connectionsFor(o), o.maxConnectionsPerHost,
+               std::max(o.idleConnections, connectionsFor(o))) {
         this->options.maxConnections = connectionsFor(o);
     }
     ~Worker() { forgetLogins(); }

@@ -1,0 +1,64 @@
+// Full records by npm `onvif`, as its users would read them: one
+// WS-Discovery probe, and each camera, as soon as it answers, is asked for
+// its clock and the six things libKovra reads (device information, network
+// interfaces, default gateway, DNS, network protocols, scopes), one call
+// after another, with the login. Prints how many answered, how many records
+// are complete, and when the last record was done.
+//   node onvif_records.js PROBE_TIMEOUT_MS USER PASSWORD
+'use strict';
+const { Cam, Discovery } = require('onvif');
+const probeTimeout = +(process.argv[2] || 3000);
+const username = process.argv[3] || 'admin';
+const password = process.argv[4] || 'admin';
+const start = process.hrtime.bigint();
+const elapsed = () => Number(process.hrtime.bigint() - start) / 1e6;
+const reads = ['getSystemDateAndTime', 'getDeviceInformation', 'getNetworkInterfaces',
+  'getNetworkDefaultGateway', 'getDNS', 'getNetworkProtocols', 'getScopes'];
+const seen = new Set();
+let pending = 0, complete = 0, failed = 0, lastDone = 0, probing = true;
+const faults = {};
+
+function finishIfDone() {
+  if (probing || pending > 0) return;
+  console.log(JSON.stringify({ found: seen.size, complete, failed, faults, last_record_ms: Math.round(lastDone),
+    returned_ms: Math.round(elapsed()) }));
+  process.exit(0);
+}
+
+function read(match) {
+  const xaddr = String(match.probeMatches.probeMatch.XAddrs).split(/\s+/)[0];
+  const url = new URL(xaddr);
+  const cam = new Cam({ hostname: url.hostname, port: +url.port || 80, path: url.pathname,
+    username, password, autoconnect: false, timeout: 10000 });
+  ++pending;
+  let next = 0, ok = true;
+  // A read that fails is counted and the rest are still asked, as a user
+  // filling a table would.
+  const step = error => {
+    if (error && next > 0) {
+      ok = false;
+      const key = reads[next - 1] + ': ' + String(error.message || error).slice(0, 80);
+      faults[key] = (faults[key] || 0) + 1;
+    }
+    if (next === reads.length) {
+      if (ok) ++complete; else ++failed;
+      --pending; lastDone = elapsed(); finishIfDone(); return;
+    }
+    cam[reads[next++]](err => step(err));
+  };
+  step(null);
+}
+
+// resolve: false hands over the parsed answers; the reads above are what a
+// user's code would do with each.
+Discovery.on('device', match => {
+  const endpoint = match.probeMatches.probeMatch.endpointReference.address;
+  if (seen.has(endpoint)) return;
+  seen.add(endpoint);
+  read(match);
+});
+Discovery.on('error', () => {});
+Discovery.probe({ timeout: probeTimeout, resolve: false, bufferSize: 16 * 1024 * 1024 }, () => {
+  probing = false;
+  finishIfDone();
+});
