@@ -27,9 +27,13 @@ std::vector<std::string> DeviceState::scopes() const {
 }
 
 std::string deviceServiceUrl(const common::Ipv4& address, int port, bool https) {
-    std::string out = (https ? "https://" : "http://") + common::formatDotted(address);
-    if (port != (https ? 443 : 80)) out += ":" + std::to_string(port);
-    return out + std::string(uri::kDeviceServicePath);
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict)
+    // for the same URL built with operator+ on temporaries.
+    std::string out = https ? "https://" : "http://";
+    out.append(common::formatDotted(address));
+    if (port != (https ? 443 : 80)) out.append(":").append(std::to_string(port));
+    out.append(uri::kDeviceServicePath);
+    return out;
 }
 
 namespace {
