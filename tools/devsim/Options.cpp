@@ -284,8 +284,8 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
             "ADDRESS:PORT where devsim plays a host that must never receive credentials: it "
             "answers "
             "every HTTP request with 401 and a Digest and a Basic challenge, and logs each request "
-            "to --log as {\"time\",\"listener\",\"from\",\"method\",\"target\",\"operation\","
-            "\"authorization\",\"username_token\",\"credentials\"}. The address is added to "
+            "to --log as one JSON object with the keys time, listener, from, method, target, "
+            "operation, authorization, username_token and credentials. The address is added to "
             "--interface unless it is already there (127.0.0.1 always is); repeat for several")
         ->check(kHostPort);
     onvifGroup->add_flag(
