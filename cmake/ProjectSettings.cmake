@@ -6,6 +6,12 @@ target_compile_options(project_settings INTERFACE -Wall -Wextra -Wpedantic
   -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2)
 if(WARNINGS_AS_ERRORS)
   target_compile_options(project_settings INTERFACE -Werror)
+  # GCC 12 at -O3 reports overlaps inside std::string's own copies that cannot
+  # happen (-Wrestrict, GCC bug 105329) wherever strings are concatenated; it
+  # stays a warning there, and every other optimiser-only warning stays an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(project_settings INTERFACE -Wno-error=restrict)
+  endif()
 endif()
 target_compile_definitions(project_settings INTERFACE
   _GLIBCXX_ASSERTIONS
