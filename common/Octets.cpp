@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/HexDigit.h"
+
 namespace common {
 
 std::string formatDotted(const Ipv4& a) {
@@ -45,15 +47,6 @@ std::optional<Ipv4> parseDotted(std::string_view text) {
     if (pos != text.size()) return std::nullopt;
     return out;
 }
-
-namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
 
 std::optional<Mac> parseMac(std::string_view text) {
     Mac out{};

@@ -20,18 +20,6 @@
 
 namespace common::net {
 
-namespace {
-
-sockaddr_in toSockaddr(const Endpoint& endpoint) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(endpoint.port);
-    std::memcpy(&address.sin_addr.s_addr, endpoint.address.data(), 4);
-    return address;
-}
-
-}  // namespace
-
 SocketHandle PosixSocketLayer::createUdp() {
     return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "common/net/PacketInfoSend.h"
 #include "common/net/PosixSocketLayer.h"
 
 namespace devsim::runtime {
@@ -20,14 +21,6 @@ namespace devsim::runtime {
 using scanner::protocol::Family;
 
 namespace {
-
-sockaddr_in toSockaddr(const common::Ipv4& address, std::uint16_t port) {
-    sockaddr_in out{};
-    out.sin_family = AF_INET;
-    out.sin_port = htons(port);
-    std::memcpy(&out.sin_addr.s_addr, address.data(), 4);
-    return out;
-}
 
 class FileDescriptor {
 public:
@@ -85,7 +78,7 @@ struct SendCounters {
 /// rather than dropping (a lost reply would look like a scanner fault).
 void sendOne(int fd, const Outgoing& datagram, SendCounters& counters, bool verbose,
              std::ostream& err) {
-    const sockaddr_in to = toSockaddr(datagram.to.address, datagram.to.port);
+    const sockaddr_in to = common::net::toSockaddr(datagram.to);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const ssize_t result = ::sendto(fd, datagram.bytes.data(), datagram.bytes.size(), 0,
                                         reinterpret_cast<const sockaddr*>(&to), sizeof to);
