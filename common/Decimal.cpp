@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 
 namespace common {
@@ -51,6 +52,14 @@ std::optional<int> wholeDecimal(std::string_view text) {
     while (blank(text, pos)) ++pos;
     if (pos != text.size()) return std::nullopt;
     return toInt(number);
+}
+
+std::optional<int> exactDecimal(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace common

@@ -32,4 +32,10 @@ int leadingDecimal(std::string_view text);
 /// allowed) and fits an int; std::nullopt otherwise.
 std::optional<int> wholeDecimal(std::string_view text);
 
+/// A text that is one int and nothing else, as std::from_chars reads base 10:
+/// an optional '-', then digits; no blanks, no '+'. An XML value such as
+/// <PrefixLength>24</PrefixLength> is read this way. std::nullopt otherwise,
+/// also for a value beyond int.
+std::optional<int> exactDecimal(std::string_view text);
+
 }  // namespace common

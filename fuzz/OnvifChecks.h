@@ -55,7 +55,7 @@ inline std::string checkOnvifService(std::span<const std::uint8_t> data) {
     devsim::onvif::ServiceContext context;
     context.localAddress = {10, 0, 0, 5};
     context.deviceNow = *onvif::parseDateTime("2020-01-01T00:00:00Z");
-    devsim::onvif::HttpRequest request;
+    devsim::onvif::ServiceRequest request;
     constexpr std::string_view kOpen =
         "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
         "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" "

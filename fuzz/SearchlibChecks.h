@@ -59,7 +59,7 @@ inline std::string checkSearchlibInput(std::span<const std::uint8_t> data) {
     (void)parseSystemDateAndTime(bytes);
     (void)parseDeviceInformation(bytes);
     if (const auto interfaces = parseNetworkInterfaces(bytes)) {
-        for (const NetworkInterface& item : *interfaces) {
+        for (const DeviceNetworkInterface& item : *interfaces) {
             for (const auto& [address, prefix] : item.addresses) {
                 if (prefix < 0 || prefix > 32) return "a prefix length out of range";
             }

@@ -141,6 +141,12 @@ Node Document::root() const {
     return Node(m_document->document_element());
 }
 
+std::optional<bool> parseBoolean(std::string_view text) {
+    if (text == "true" || text == "1") return true;
+    if (text == "false" || text == "0") return false;
+    return std::nullopt;
+}
+
 std::string escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());

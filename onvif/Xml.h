@@ -81,6 +81,9 @@ private:
     std::string m_error;
 };
 
+/// An xs:boolean value: "true"/"1" and "false"/"0"; std::nullopt otherwise.
+std::optional<bool> parseBoolean(std::string_view text);
+
 /// Escapes text for element content and attribute values (& < > " ').
 std::string escape(std::string_view text);
 

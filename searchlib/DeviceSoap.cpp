@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/Decimal.h"
 #include "searchlib/XmlNav.h"
 
 namespace searchlib {
@@ -19,15 +20,6 @@ std::string element(std::string_view name, std::string_view content) {
     out += name;
     out += '>';
     return out;
-}
-
-std::optional<int> integer(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 // The response element of an operation under the body of a parsed envelope.
@@ -143,7 +135,7 @@ std::optional<std::int64_t> parseSystemDateAndTime(std::string_view body) {
     const xml::Node date = clock.child("Date");
     const xml::Node time = clock.child("Time");
     const auto read = [](xml::Node parent, std::string_view name) {
-        return integer(parent.childText(name));
+        return common::exactDecimal(parent.childText(name));
     };
     const auto year = read(date, "Year"), month = read(date, "Month"), day = read(date, "Day");
     const auto hour = read(time, "Hour"), minute = read(time, "Minute"),
@@ -162,14 +154,14 @@ std::optional<DeviceInformation> parseDeviceInformation(std::string_view body) {
                              response.childText("SerialNumber"), response.childText("HardwareId")};
 }
 
-std::optional<std::vector<NetworkInterface>> parseNetworkInterfaces(std::string_view body) {
+std::optional<std::vector<DeviceNetworkInterface>> parseNetworkInterfaces(std::string_view body) {
     onvif::xml::Document document;
     if (!xml::load(document, body)) return std::nullopt;
     const xml::Node response = responseOf(document, "GetNetworkInterfaces");
     if (!response) return std::nullopt;
-    std::vector<NetworkInterface> out;
+    std::vector<DeviceNetworkInterface> out;
     for (const xml::Node node : response.children("NetworkInterfaces")) {
-        NetworkInterface item;
+        DeviceNetworkInterface item;
         item.token = node.attribute("token").value_or("");
         item.enabled = xml::boolean(node.child("Enabled"), true);
         item.mac = common::parseMac(node.child("Info").childText("HwAddress"));
@@ -178,7 +170,7 @@ std::optional<std::vector<NetworkInterface>> parseNetworkInterfaces(std::string_
         item.dhcp = xml::boolean(config.child("DHCP"), false);
         const auto addEntry = [&](xml::Node entry) {
             const auto ip = address(entry.child("Address"));
-            const auto prefix = integer(entry.childText("PrefixLength"));
+            const auto prefix = common::exactDecimal(entry.childText("PrefixLength"));
             if (ip && prefix && *prefix >= 0 && *prefix <= 32)
                 item.addresses.emplace_back(*ip, *prefix);
         };
@@ -234,7 +226,7 @@ std::optional<std::vector<ProtocolSetting>> parseNetworkProtocols(std::string_vi
         item.name = node.childText("Name");
         item.enabled = xml::boolean(node.child("Enabled"), true);
         for (const xml::Node port : node.children("Port")) {
-            const auto value = integer(port.text());
+            const auto value = common::exactDecimal(port.text());
             if (value && *value > 0 && *value <= 65535) item.ports.push_back(*value);
         }
         out.push_back(std::move(item));
@@ -305,15 +297,15 @@ CallOutcome classify(const HttpExchange& exchange, std::string_view operation) {
 unsigned resultCode(CallOutcome outcome) {
     switch (outcome) {
         case CallOutcome::Ok:
-            return kResultOk;
+            return KOVRA_SETUP_SUCCESS;
         case CallOutcome::NotAuthorized:
-            return kResultNotAuthorized;
+            return KOVRA_SETUP_NO_PERMISSION;
         case CallOutcome::NoResponse:
-            return kResultNoResponse;
+            return KOVRA_SETUP_NO_RESPONSE;
         case CallOutcome::Failed:
             break;
     }
-    return kResultFailed;
+    return KOVRA_SETUP_FAILED;
 }
 
 }  // namespace searchlib

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Kovra.h"
 #include "common/Octets.h"
 #include "searchlib/Discovery.h"
 
@@ -61,7 +62,7 @@ struct DeviceInformation {
 };
 std::optional<DeviceInformation> parseDeviceInformation(std::string_view body);
 
-struct NetworkInterface {
+struct DeviceNetworkInterface {
     std::string token;
     bool enabled = true;
     std::optional<common::Mac> mac;
@@ -69,7 +70,7 @@ struct NetworkInterface {
     /// Manual addresses first, then the one from DHCP, each with its prefix length.
     std::vector<std::pair<common::Ipv4, int>> addresses;
 };
-std::optional<std::vector<NetworkInterface>> parseNetworkInterfaces(std::string_view body);
+std::optional<std::vector<DeviceNetworkInterface>> parseNetworkInterfaces(std::string_view body);
 
 std::optional<std::vector<common::Ipv4>> parseDefaultGateway(std::string_view body);
 
@@ -115,11 +116,7 @@ enum class CallOutcome { Ok, NotAuthorized, NoResponse, Failed };
 /// NoResponse, the expected response with status 200 is Ok, anything else Failed.
 CallOutcome classify(const HttpExchange& exchange, std::string_view operation);
 
-/// The completion codes of a setup.
-inline constexpr unsigned kResultOk = 0;
-inline constexpr unsigned kResultFailed = 4104;
-inline constexpr unsigned kResultNotAuthorized = 4105;
-inline constexpr unsigned kResultNoResponse = 4106;
+// The completion codes of a setup are Kovra.h's KOVRA_SETUP_*.
 
 unsigned resultCode(CallOutcome outcome);
 

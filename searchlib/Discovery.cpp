@@ -10,7 +10,7 @@ namespace searchlib {
 
 namespace {
 
-constexpr std::string_view kScopePrefix = "onvif://www.onvif.org/";
+constexpr std::string_view kScopePrefix = ::onvif::scope::kPrefix;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -38,13 +38,6 @@ std::vector<std::string_view> splitBlanks(std::string_view text) {
         if (pos > start) out.push_back(text.substr(start, pos - start));
     }
     return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // Splits an onvif:// scope into its kind ("name") and the rest, undecoded.
@@ -165,39 +158,8 @@ std::string buildProbe(ProbeType type, std::string_view messageId) {
 }
 
 std::string percentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%' && i + 2 < text.size()) {
-            const int high = hexDigit(text[i + 1]);
-            const int low = hexDigit(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                c = static_cast<char>(high * 16 + low);
-                i += 2;
-            }
-        }
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) continue;
-        out += c;
-    }
-    return out;
-}
-
-std::string percentEncode(std::string_view text, bool keepSlash) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' ||
-                                c == '~' || (keepSlash && c == '/');
-        if (unreserved && byte < 0x80) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0f];
-        }
-    }
+    std::string out = ::onvif::scope::percentDecode(text);
+    std::erase_if(out, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
     return out;
 }
 

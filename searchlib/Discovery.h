@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/Octets.h"
+#include "onvif/ScopeText.h"
 
 namespace searchlib {
 
@@ -64,9 +65,7 @@ ScopeFields readScopes(const std::vector<Scope>& scopes);
 /// Control characters (NUL included) are dropped, as they cannot stand in a
 /// record's text.
 std::string percentDecode(std::string_view text);
-/// Escapes everything but unreserved characters and '/', so that a name with
-/// blanks or non-ASCII letters fits in one scope URI.
-std::string percentEncode(std::string_view text, bool keepSlash);
+using ::onvif::scope::percentEncode;
 
 /// Builds the name or location scope URI for a value.
 std::string nameScope(std::string_view name);

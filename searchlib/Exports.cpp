@@ -3,14 +3,14 @@
 // returns -1, a setup that cannot start completes with 4104.
 
 #include "Kovra.h"
-#include "searchlib/SearchLibrary.h"
+#include "searchlib/LibraryWorker.h"
 
 namespace {
 
-searchlib::SearchLibrary& library() {
+searchlib::LibraryWorker& library() {
     // Never destroyed: a process that ends without IPT_Destory must not join
     // a worker thread from a static destructor.
-    static auto* instance = new searchlib::SearchLibrary();
+    static auto* instance = new searchlib::LibraryWorker();
     return *instance;
 }
 

@@ -127,7 +127,7 @@ struct FoundDevice {
     std::vector<Scope> discoveryScopes;
     std::optional<std::vector<Scope>> scopes;  ///< from GetScopes, with their kinds
     std::optional<DeviceInformation> information;
-    std::optional<std::vector<NetworkInterface>> interfaces;
+    std::optional<std::vector<DeviceNetworkInterface>> interfaces;
     std::optional<std::vector<common::Ipv4>> gateways;
     std::optional<DnsInformation> dns;
     std::optional<std::vector<ProtocolSetting>> protocols;

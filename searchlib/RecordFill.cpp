@@ -8,18 +8,9 @@ namespace searchlib {
 
 namespace {
 
-// Cuts text to fit a record field with its terminator, never inside a UTF-8 sequence.
-std::string fitText(std::string text, std::size_t width) {
-    if (text.size() < width) return text;
-    std::size_t cut = width - 1;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
-    return text;
-}
-
 template <std::size_t N>
 void putText(std::array<std::uint8_t, N>& field, const std::string& text) {
-    kovra::writeText(field, fitText(text, N));
+    kovra::writeText(field, kovra::fittedText(text, N));
 }
 
 }  // namespace
@@ -38,7 +29,7 @@ DeviceRecord toRecord(const FoundDevice& device) {
                                      : (device.xaddrs.empty() ? 0 : device.xaddrs.front().port);
     if (device.interfaces) {
         // The mask of the interface that carries the address we reached.
-        for (const NetworkInterface& item : *device.interfaces) {
+        for (const DeviceNetworkInterface& item : *device.interfaces) {
             for (const auto& [ip, prefix] : item.addresses) {
                 if (ip != address) continue;
                 const std::uint32_t bits =
@@ -89,7 +80,7 @@ std::vector<DeviceRecord> fillRecords(std::vector<FoundDevice>& devices,
         const common::Ipv4 address = recordAddress(device);
         std::optional<common::Mac> mac;
         if (device.interfaces) {
-            for (const NetworkInterface& item : *device.interfaces) {
+            for (const DeviceNetworkInterface& item : *device.interfaces) {
                 const bool carries =
                     std::any_of(item.addresses.begin(), item.addresses.end(),
                                 [&](const auto& entry) { return entry.first == address; });

@@ -6,6 +6,7 @@
 
 #include "DeviceRecordCodec.h"
 #include "common/Ipv4Math.h"
+#include "onvif/ScopeText.h"
 
 namespace searchlib {
 
@@ -21,20 +22,20 @@ std::string textOf(std::span<const std::uint8_t> field) {
 }
 
 // The interface that carries the address the device answers on, else the first enabled one.
-const NetworkInterface* activeInterface(const std::vector<NetworkInterface>& interfaces,
-                                        const common::Ipv4& address) {
-    for (const NetworkInterface& item : interfaces) {
+const DeviceNetworkInterface* activeInterface(const std::vector<DeviceNetworkInterface>& interfaces,
+                                              const common::Ipv4& address) {
+    for (const DeviceNetworkInterface& item : interfaces) {
         for (const auto& [ip, prefix] : item.addresses) {
             if (ip == address) return &item;
         }
     }
-    for (const NetworkInterface& item : interfaces) {
+    for (const DeviceNetworkInterface& item : interfaces) {
         if (item.enabled) return &item;
     }
     return interfaces.empty() ? nullptr : &interfaces.front();
 }
 
-int prefixOn(const NetworkInterface& item, const common::Ipv4& address) {
+int prefixOn(const DeviceNetworkInterface& item, const common::Ipv4& address) {
     for (const auto& [ip, prefix] : item.addresses) {
         if (ip == address) return prefix;
     }
@@ -65,7 +66,7 @@ const ProtocolSetting* findProtocol(const std::vector<ProtocolSetting>& protocol
 
 // Where the record's kind of scope sits among the Configurable ones: the first.
 std::optional<std::size_t> shownScope(const std::vector<std::string>& uris, std::string_view kind) {
-    const std::string prefix = "onvif://www.onvif.org/" + std::string(kind) + "/";
+    const std::string prefix = std::string(::onvif::scope::kPrefix) + std::string(kind) + "/";
     for (std::size_t i = 0; i < uris.size(); ++i) {
         if (uris[i].size() >= prefix.size() &&
             std::equal(prefix.begin(), prefix.end(), uris[i].begin(), [](char a, char b) {
@@ -172,7 +173,7 @@ SetupPlan planSetup(const RecordChanges& changes, const CurrentSettings& current
     }
 
     // The address and mask the device will have, and the gateway it will use.
-    const NetworkInterface* active =
+    const DeviceNetworkInterface* active =
         current.interfaces ? activeInterface(*current.interfaces, current.address) : nullptr;
     const bool addressing = changes.address || changes.mask;
     if (addressing && !active) return refuse("the device's interfaces could not be read");

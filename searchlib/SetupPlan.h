@@ -44,7 +44,7 @@ struct CurrentSettings {
     std::optional<std::vector<ProtocolSetting>> protocols;
     std::optional<DnsInformation> dns;
     std::optional<std::vector<common::Ipv4>> gateways;
-    std::optional<std::vector<NetworkInterface>> interfaces;
+    std::optional<std::vector<DeviceNetworkInterface>> interfaces;
     /// The HTTP port the search showed (that of the address the device answered at).
     int shownHttpPort = 0;
     /// Its DNS servers as the search showed them, for a device whose DNS cannot be read now.

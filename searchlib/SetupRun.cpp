@@ -93,7 +93,7 @@ std::pair<CallOutcome, HttpResponse> SetupRun::callAndWait(const std::string& ur
 
 unsigned SetupRun::refuse(const std::string& why) {
     m_context.trace.line("setup refused: " + why);
-    return kResultFailed;
+    return KOVRA_SETUP_FAILED;
 }
 
 SetupOutcome SetupRun::run(const DeviceRecord& record, milliseconds duration) {
@@ -134,7 +134,7 @@ unsigned SetupRun::runOn(FoundDevice& device, const DeviceRecord& record, SetupO
     // The clock first: a UsernameToken must look fresh by the device's clock.
     const auto clock = callAndWait(url, "GetSystemDateAndTime",
                                    emptyRequest("GetSystemDateAndTime"), Credentials{}, device);
-    if (!clock.second.answered) return kResultNoResponse;
+    if (!clock.second.answered) return KOVRA_SETUP_NO_RESPONSE;
     if (const auto time = parseSystemDateAndTime(clock.second.body)) {
         const auto wall = std::chrono::duration_cast<std::chrono::seconds>(
             m_context.clock.wallNow().time_since_epoch());
@@ -170,7 +170,7 @@ unsigned SetupRun::runOn(FoundDevice& device, const DeviceRecord& record, SetupO
     if (const auto body = read("GetDNS")) current.dns = parseDns(*body);
     if (const auto body = read("GetNetworkDefaultGateway"))
         current.gateways = parseDefaultGateway(*body);
-    if (m_context.stopping.load()) return kResultFailed;
+    if (m_context.stopping.load()) return KOVRA_SETUP_FAILED;
 
     const SetupPlan plan = planSetup(changes, current);
     if (!plan.refusal.empty()) return refuse(plan.refusal);
@@ -218,7 +218,7 @@ unsigned SetupRun::runOn(FoundDevice& device, const DeviceRecord& record, SetupO
         callAndWait(rebootUrl, "SystemReboot", emptyRequest("SystemReboot"), credentials, device);
     if (reboot.first != CallOutcome::Ok) return resultCode(reboot.first);
     outcome.loginProved = true;
-    return kResultOk;
+    return KOVRA_SETUP_SUCCESS;
 }
 
 }  // namespace searchlib

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Kovra.h"
 #include "searchlib/FoundDevice.h"
 #include "searchlib/SetupPlan.h"
 #include "searchlib/SoapCall.h"
@@ -32,7 +33,7 @@ struct DeviceChoice {
 DeviceChoice chooseDevice(std::vector<FoundDevice>& known, const DeviceRecord& asked);
 
 struct SetupOutcome {
-    unsigned code = kResultFailed;
+    unsigned code = KOVRA_SETUP_FAILED;
     /// The device set up, when one was chosen (an element of the known list).
     FoundDevice* device = nullptr;
     /// The device accepted the login.

@@ -15,10 +15,7 @@ Node soapBody(const onvif::xml::Document& document) {
 }
 
 bool boolean(const Node& node, bool fallback) {
-    const std::string value = node.text();
-    if (value == "true" || value == "1") return true;
-    if (value == "false" || value == "0") return false;
-    return fallback;
+    return onvif::xml::parseBoolean(node.text()).value_or(fallback);
 }
 
 }  // namespace searchlib::xml

@@ -146,6 +146,12 @@ int FakeSocketLayer::setOption(SocketHandle socket, common::net::SocketOption op
             break;
         case common::net::SocketOption::ReceiveBuffer:
             break;
+        case common::net::SocketOption::SendBuffer:
+            name = "sndbuf";
+            break;
+        case common::net::SocketOption::MulticastLoop:
+            name = "mloop";
+            break;
     }
     m_options.push_back(std::to_string(socket) + ":" + name + "=" + std::to_string(value));
     return 0;

@@ -1,10 +1,19 @@
 #include "common/net/PacketInfoSend.h"
 
+#include <arpa/inet.h>
 #include <sys/socket.h>
 
 #include <cstring>
 
 namespace common::net {
+
+sockaddr_in toSockaddr(const Endpoint& endpoint) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(endpoint.port);
+    std::memcpy(&address.sin_addr.s_addr, endpoint.address.data(), 4);
+    return address;
+}
 
 long sendWithPacketInfo(int socket, std::span<const std::uint8_t> bytes, const sockaddr_in& to,
                         int interfaceIndex, const Ipv4& source) {

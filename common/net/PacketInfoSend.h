@@ -9,8 +9,12 @@
 #include <span>
 
 #include "common/Octets.h"
+#include "common/net/SocketLayer.h"
 
 namespace common::net {
+
+/// endpoint as the BSD calls take it.
+sockaddr_in toSockaddr(const Endpoint& endpoint);
 
 /// sendmsg's result: the bytes sent, or -1 with errno set. interfaceIndex 0
 /// leaves the link to the kernel; a source of 0.0.0.0 leaves the address to it.

@@ -20,18 +20,6 @@
 
 namespace common::net {
 
-namespace {
-
-sockaddr_in toSockaddr(const Endpoint& endpoint) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(endpoint.port);
-    std::memcpy(&address.sin_addr.s_addr, endpoint.address.data(), 4);
-    return address;
-}
-
-}  // namespace
-
 SocketHandle PosixSocketLayer::createUdp() {
     return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 }
@@ -63,6 +51,14 @@ int PosixSocketLayer::setOption(SocketHandle socket, SocketOption option, int va
             name = SO_RCVBUF;
             break;
         }
+        case SocketOption::SendBuffer: {
+            if (::setsockopt(socket, SOL_SOCKET, SO_SNDBUFFORCE, &value, sizeof value) == 0)
+                return 0;
+            name = SO_SNDBUF;
+            break;
+        }
+        case SocketOption::MulticastLoop:
+            return ::setsockopt(socket, IPPROTO_IP, IP_MULTICAST_LOOP, &value, sizeof value);
     }
     return ::setsockopt(socket, SOL_SOCKET, name, &value, sizeof value);
 }
@@ -83,6 +79,20 @@ int PosixSocketLayer::joinMulticast(SocketHandle socket, const Ipv4& group,
     ip_mreq membership{};
     std::memcpy(&membership.imr_multiaddr.s_addr, group.data(), 4);
     std::memcpy(&membership.imr_interface.s_addr, interfaceAddress.data(), 4);
+    return ::setsockopt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
+}
+
+int PosixSocketLayer::setMulticastLink(SocketHandle socket, int interfaceIndex) {
+    ip_mreqn outgoing{};
+    outgoing.imr_ifindex = interfaceIndex;
+    return ::setsockopt(socket, IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof outgoing);
+}
+
+int PosixSocketLayer::joinMulticastOnLink(SocketHandle socket, const Ipv4& group,
+                                          int interfaceIndex) {
+    ip_mreqn membership{};
+    std::memcpy(&membership.imr_multiaddr.s_addr, group.data(), 4);
+    membership.imr_ifindex = interfaceIndex;
     return ::setsockopt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
 }
 
@@ -127,12 +137,14 @@ int PosixSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> buffe
         std::memcpy(arrival->from.address.data(), &source.sin_addr.s_addr, 4);
         arrival->from.port = ntohs(source.sin_port);
         arrival->interfaceIndex = 0;
+        arrival->destination = Ipv4{};
         for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
              header = CMSG_NXTHDR(&message, header))
             if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
                 in_pktinfo info{};
                 std::memcpy(&info, CMSG_DATA(header), sizeof info);
                 arrival->interfaceIndex = info.ipi_ifindex;
+                std::memcpy(arrival->destination.data(), &info.ipi_addr.s_addr, 4);
             }
     }
     return static_cast<int>(length);

@@ -13,6 +13,8 @@ public:
     int setMulticastInterface(SocketHandle socket, const Ipv4& interfaceAddress) override;
     int joinMulticast(SocketHandle socket, const Ipv4& group,
                       const Ipv4& interfaceAddress) override;
+    int setMulticastLink(SocketHandle socket, int interfaceIndex) override;
+    int joinMulticastOnLink(SocketHandle socket, const Ipv4& group, int interfaceIndex) override;
     int waitReadable(std::span<const SocketHandle> set, std::vector<bool>& ready) override;
     int receive(SocketHandle socket, std::span<std::uint8_t> buffer, Arrival* arrival) override;
     int sendTo(SocketHandle socket, std::span<const std::uint8_t> bytes, const Endpoint& to,

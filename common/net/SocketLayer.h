@@ -29,6 +29,9 @@ struct Endpoint {
 struct Arrival {
     Endpoint from{};
     int interfaceIndex = 0;
+    /// The address the datagram was sent to (a multicast group, or one of
+    /// several addresses on the link); 0.0.0.0 when not asked, as above.
+    Ipv4 destination{};
 };
 
 inline constexpr Ipv4 kAnyAddress{0, 0, 0, 0};
@@ -45,6 +48,9 @@ enum class SocketOption {
     NonBlocking,
     /// IP_MULTICAST_TTL: 1 keeps a multicast probe on the local link.
     MulticastTtl,
+    SendBuffer,  ///< SO_SNDBUF, value in bytes
+    /// IP_MULTICAST_LOOP (value 0): our own multicast does not come back to us.
+    MulticastLoop,
 };
 
 class SocketLayer {
@@ -66,6 +72,13 @@ public:
     /// interfaceAddress.
     virtual int joinMulticast(SocketHandle /*socket*/, const Ipv4& /*group*/,
                               const Ipv4& /*interfaceAddress*/) {
+        return -1;
+    }
+    /// The same two by interface index (ip_mreqn), for a link whose address
+    /// is not known or not unique; index 0 leaves the link to the routing table.
+    virtual int setMulticastLink(SocketHandle /*socket*/, int /*interfaceIndex*/) { return -1; }
+    virtual int joinMulticastOnLink(SocketHandle /*socket*/, const Ipv4& /*group*/,
+                                    int /*interfaceIndex*/) {
         return -1;
     }
     /// Blocks without a time-out until at least one socket of the set is

@@ -14,13 +14,13 @@ std::string passwordNotEncodable(const std::string& codeset) {
 
 std::optional<std::string> resultMessage(std::uint32_t code) {
     switch (code) {
-        case kResultSuccess:
+        case KOVRA_SETUP_SUCCESS:
             return "Success, device restarted.";
-        case kResultFail:
+        case KOVRA_SETUP_FAILED:
             return "Fail.";
-        case kResultNoPermission:
+        case KOVRA_SETUP_NO_PERMISSION:
             return "No permission.";
-        case kResultNoResponse:
+        case KOVRA_SETUP_NO_RESPONSE:
             return "No response.";
         default:
             return std::nullopt;

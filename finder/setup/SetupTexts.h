@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "Kovra.h"
+
 namespace finder::setup::texts {
 
 inline constexpr const char* kCaption = "Setup";
@@ -54,11 +56,7 @@ inline constexpr const char* kPasswordTooManyBytes =
 std::string userNameNotEncodable(const std::string& codeset);
 std::string passwordNotEncodable(const std::string& codeset);
 
-// The library's answer to a setup request.
-inline constexpr std::uint32_t kResultSuccess = 0;
-inline constexpr std::uint32_t kResultFail = 4104;
-inline constexpr std::uint32_t kResultNoPermission = 4105;
-inline constexpr std::uint32_t kResultNoResponse = 4106;
+// The library's answer to a setup request is one of Kovra.h's KOVRA_SETUP_* codes.
 
 /// The message for a result code; nothing for a code the dialog does not know.
 std::optional<std::string> resultMessage(std::uint32_t code);

@@ -104,4 +104,11 @@ TextFit writeText(std::span<std::uint8_t> field, std::string_view text) {
     return TextFit::Fits;
 }
 
+std::string fittedText(std::string_view text, std::size_t fieldWidth) {
+    if (text.size() < fieldWidth) return std::string(text);
+    std::size_t cut = fieldWidth == 0 ? 0 : fieldWidth - 1;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut));
+}
+
 }  // namespace kovra

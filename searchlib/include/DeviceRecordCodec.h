@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "common/Octets.h"
@@ -105,6 +106,11 @@ enum class TextFit {
 
 /// Whether text can be stored in a field of the given width.
 TextFit checkText(std::string_view text, std::size_t fieldWidth);
+
+/// The longest start of text that a field of fieldWidth bytes holds with its
+/// terminator: at most fieldWidth - 1 bytes, never cut inside a UTF-8
+/// sequence. What a finder shows of a longer name ("V1.7.79 build 2").
+std::string fittedText(std::string_view text, std::size_t fieldWidth);
 
 /// Stores text, its terminator and zeros to the end of the field when it fits;
 /// otherwise leaves the field untouched and says why. Never cuts text short.

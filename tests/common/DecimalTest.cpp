@@ -7,6 +7,8 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/Decimal.h"
 
@@ -43,6 +45,24 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeCase{"FarBeyondInt", "99999999999999999999", std::nullopt},
                       WholeCase{"FarBelowInt", "-99999999999999999999", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An XML value is read as written: what wholeDecimal forgives an input field
+// (blanks, a '+') makes the value malformed here.
+TEST(ExactDecimal, TakesDigitsWithAnOptionalMinusAndNothingElse) {
+    const std::vector<std::pair<std::string_view, std::optional<int>>> cases = {
+        {"24", 24},
+        {"-1", -1},
+        {"0080", 80},
+        {"", std::nullopt},
+        {" 24", std::nullopt},
+        {"24 ", std::nullopt},
+        {"+7", std::nullopt},
+        {"2x", std::nullopt},
+        {"2147483647", INT_MAX},
+        {"2147483648", std::nullopt}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(common::exactDecimal(text), expected) << '"' << text << '"';
+}
 
 TEST(ScanDecimal, SaysWhereTheNumberEndsAndHowManyDigitsItHas) {
     const auto number = common::scanDecimal("  -042x");

@@ -70,7 +70,7 @@ TEST(Responses, NetworkInterfacesManualAndDhcp) {
 </tds:GetNetworkInterfacesResponse>)"));
     ASSERT_TRUE(interfaces);
     ASSERT_EQ(interfaces->size(), 2u);
-    const NetworkInterface& eth0 = (*interfaces)[0];
+    const DeviceNetworkInterface& eth0 = (*interfaces)[0];
     EXPECT_EQ(eth0.token, "eth0");
     EXPECT_TRUE(eth0.enabled);
     EXPECT_FALSE(eth0.dhcp);
@@ -78,7 +78,7 @@ TEST(Responses, NetworkInterfacesManualAndDhcp) {
     EXPECT_EQ(*eth0.mac, (Mac{0x00, 0x40, 0x8c, 0x12, 0x34, 0x56}));
     ASSERT_EQ(eth0.addresses.size(), 1u);
     EXPECT_EQ(eth0.addresses[0], (std::pair{Ipv4{192, 168, 0, 90}, 24}));
-    const NetworkInterface& wlan0 = (*interfaces)[1];
+    const DeviceNetworkInterface& wlan0 = (*interfaces)[1];
     EXPECT_FALSE(wlan0.enabled);
     EXPECT_TRUE(wlan0.dhcp);
     EXPECT_FALSE(wlan0.mac);  // not a MAC form we read

@@ -12,7 +12,7 @@
 
 #include "DeviceRecordCodec.h"
 #include "onvif/Security.h"
-#include "searchlib/SearchLibrary.h"
+#include "searchlib/LibraryWorker.h"
 #include "tests/searchlib/FakeOnvifDevice.h"
 
 namespace searchlib {
@@ -91,7 +91,7 @@ protected:
     }
 
     // Runs a search to its end and returns the records.
-    std::vector<DeviceRecord> search(SearchLibrary& library, int duration = 8000) {
+    std::vector<DeviceRecord> search(LibraryWorker& library, int duration = 8000) {
         const DeviceRecord* records = nullptr;
         std::int32_t count = -1;
         library.setDuration(duration);
@@ -102,7 +102,7 @@ protected:
         return std::vector<DeviceRecord>(records, records + count);
     }
 
-    unsigned setup(SearchLibrary& library, const DeviceRecord& record, int duration = 20000) {
+    unsigned setup(LibraryWorker& library, const DeviceRecord& record, int duration = 20000) {
         library.setDuration(duration);
         const int before = m_done.setupCount();
         library.setup(record, &Completions::onSetup, &m_done);
@@ -126,7 +126,7 @@ std::string text(const char* field, std::size_t width) {
 
 TEST_F(LibraryThreads, SearchGivesOneCompleteRecordFromTheLibraryThread) {
     FakeOnvifDevice device({});
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
     const kovra::RecordFields fields = kovra::fromC(records[0]);
@@ -156,7 +156,7 @@ TEST_F(LibraryThreads, DeviceAnsweringTwoSecondsLateIsFound) {
     LibraryOptions options = optionsFor(device);
     options.quietWindow = LibraryOptions{}.quietWindow;  // the real window
     options.probeRounds = {0ms};
-    SearchLibrary library(options);
+    LibraryWorker library(options);
     EXPECT_EQ(search(library).size(), 1u);
 }
 
@@ -164,7 +164,7 @@ TEST_F(LibraryThreads, SearchEndsWithinItsDuration) {
     FakeDeviceConfig config;
     config.answerDelay = 5000ms;  // reads never finish in time
     FakeOnvifDevice device(config);
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     const auto started = Clock::now();
     const auto records = search(library, 1500);
     EXPECT_LT(Clock::now() - started, 2500ms);
@@ -180,7 +180,7 @@ TEST_F(LibraryThreads, DeviceThatStopsAnsweringMidReadEndsTheSearchSoon) {
     FakeDeviceConfig config;
     config.answeredRequests = 2;
     FakeOnvifDevice device(config);
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     const auto started = Clock::now();
     const auto records = search(library, 8000);
     EXPECT_LT(Clock::now() - started, 4000ms);
@@ -220,7 +220,7 @@ TEST_P(SetupLogins, EveryChangeIsSentInOrderThenTheRebootAtTheNewAddress) {
     config.clockOffset = GetParam().clockOffset;
     config.anonymousReads = false;
     FakeOnvifDevice device(config);
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
     // Anonymous reads refused: the MAC still comes from elsewhere? No: the fake
@@ -278,7 +278,7 @@ TEST_P(SetupFailures, GiveTheirCodeAndWriteNothing) {
     FakeDeviceConfig config;
     config.acceptDigest = GetParam().digest;
     FakeOnvifDevice device(config);
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
     kovra::RecordFields fields = kovra::fromC(records[0]);
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LibraryThreads, SilentDeviceGivesNoResponseWithinTheDuration) {
     FakeOnvifDevice device({});
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
     device.setSilent(true);
@@ -340,7 +340,7 @@ TEST_F(LibraryThreads, SilentDeviceGivesNoResponseWithinTheDuration) {
 
 TEST_F(LibraryThreads, SetupCopiesTheRecordAtOnce) {
     FakeOnvifDevice device({});
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
     auto record = std::make_unique<DeviceRecord>(withLogin(changed(records[0]), "admin", "9999"));
@@ -357,7 +357,7 @@ TEST_F(LibraryThreads, DestroyStopsASearchInFlightAfterItsOneCompletion) {
     FakeDeviceConfig config;
     config.answerDelay = 3000ms;
     FakeOnvifDevice device(config);
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     const DeviceRecord* records = nullptr;
     std::int32_t count = 0;
     library.setDuration(8000);
@@ -374,7 +374,7 @@ TEST_F(LibraryThreads, DestroyStopsASearchInFlightAfterItsOneCompletion) {
 
 TEST_F(LibraryThreads, DestroyStopsASetupInFlightAfterItsOneCompletion) {
     FakeOnvifDevice device({});
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
     device.setSilent(true);
@@ -393,7 +393,7 @@ TEST_F(LibraryThreads, SecondOperationInFlightIsRefusedCleanly) {
     FakeDeviceConfig config;
     config.answerDelay = 300ms;
     FakeOnvifDevice device(config);
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     const DeviceRecord* records = nullptr;
     std::int32_t count = 0;
     library.setDuration(8000);
@@ -418,7 +418,7 @@ TEST_F(LibraryThreads, ASuccessfulSetupKeepsItsLoginForLaterSearchesUntilDestroy
     FakeDeviceConfig config;
     config.anonymousReads = false;
     FakeOnvifDevice device(config);
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     library.setCredentials("admin", "9999");
     const auto full = search(library);
     ASSERT_EQ(full.size(), 1u);
@@ -451,7 +451,7 @@ TEST_F(LibraryThreads, TheTraceSaysWhatHappenedAndHoldsNoSecret) {
         config.anonymousReads = false;
         config.acceptDigest = digest;
         FakeOnvifDevice device(config);
-        SearchLibrary library(optionsFor(device));
+        LibraryWorker library(optionsFor(device));
         library.setCredentials("admin", password.c_str());
         const auto records = search(library);
         ASSERT_EQ(records.size(), 1u);
@@ -479,7 +479,7 @@ TEST_F(LibraryThreads, TheTraceSaysWhatHappenedAndHoldsNoSecret) {
 
 TEST_F(LibraryThreads, UsableAgainAfterDestroy) {
     FakeOnvifDevice device({});
-    SearchLibrary library(optionsFor(device));
+    LibraryWorker library(optionsFor(device));
     EXPECT_EQ(search(library).size(), 1u);
     library.destroy();
     EXPECT_EQ(search(library).size(), 1u);

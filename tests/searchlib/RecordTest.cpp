@@ -20,9 +20,9 @@ FoundDevice readDevice() {
                      *parseServiceUrl("http://10.0.0.9:8080/onvif/device_service")};
     device.service = device.xaddrs[1];
     device.mac = {2, 0, 0, 0, 0, 9};
-    NetworkInterface eth0;
+    DeviceNetworkInterface eth0;
     eth0.addresses = {{{192, 168, 9, 9}, 24}, {{10, 0, 0, 9}, 20}};
-    device.interfaces = std::vector<NetworkInterface>{eth0};
+    device.interfaces = std::vector<DeviceNetworkInterface>{eth0};
     device.gateways = std::vector<common::Ipv4>{{10, 0, 0, 1}, {10, 0, 0, 2}};
     device.dns = DnsInformation{false, {{10, 0, 0, 53}, {9, 9, 9, 9}, {1, 1, 1, 1}}};
     device.protocols =

@@ -42,11 +42,11 @@ CurrentSettings liveDevice() {
         {"HTTP", true, {80, 8080}}, {"HTTPS", true, {443}}, {"RTSP", true, {554}}};
     c.dns = DnsInformation{false, {{192, 168, 1, 1}, {9, 9, 9, 9}}};
     c.gateways = std::vector<Ipv4>{{192, 168, 1, 1}};
-    NetworkInterface eth0;
+    DeviceNetworkInterface eth0;
     eth0.token = "eth0";
     eth0.dhcp = true;
     eth0.addresses = {{{192, 168, 1, 20}, 24}};
-    c.interfaces = std::vector<NetworkInterface>{eth0};
+    c.interfaces = std::vector<DeviceNetworkInterface>{eth0};
     return c;
 }
 

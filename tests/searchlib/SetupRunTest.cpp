@@ -35,10 +35,10 @@ FoundDevice readDevice(const char* address, common::Mac mac, const char* xaddr =
     device.service = device.xaddrs.front();
     device.mac = mac;
     device.information = DeviceInformation{"Fake", "FK-100", "1.2.3", "1", "1"};
-    NetworkInterface eth0;
+    DeviceNetworkInterface eth0;
     eth0.token = "eth0";
     eth0.addresses = {{ip(address), 24}};
-    device.interfaces = std::vector<NetworkInterface>{eth0};
+    device.interfaces = std::vector<DeviceNetworkInterface>{eth0};
     device.gateways = std::vector<common::Ipv4>{ip("10.77.0.254")};
     device.protocols = std::vector<ProtocolSetting>{{"HTTP", true, {80}}, {"RTSP", true, {554}}};
     device.scopes = std::vector<Scope>{{"onvif://www.onvif.org/name/Lobby%20Cam", true}};

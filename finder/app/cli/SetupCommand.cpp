@@ -258,7 +258,7 @@ int runSetup(const SetupArguments& args, CliEnvironment& env) {
         env.err << "kovra: the library answered with code " << code
                 << ", which has no message; the outcome is unknown.\n";
     }
-    return code == setup::texts::kResultSuccess ? kDone : kRefused;
+    return code == KOVRA_SETUP_SUCCESS ? kDone : kRefused;
 }
 
 }  // namespace finder::app::cli

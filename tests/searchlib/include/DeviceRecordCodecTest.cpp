@@ -167,4 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"ZeroInside", std::string("ab\0cd", 5), 48, TextFit::HoldsZero}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a finder shows of a long text: the field less its terminator, and never
+// half a character (a cut sequence would show as a replacement glyph).
+TEST(DeviceRecordText, FittedTextKeepsRoomForTheTerminatorAndWholeCharacters) {
+    EXPECT_EQ(kovra::fittedText("abc", 4), "abc");
+    EXPECT_EQ(kovra::fittedText("abcd", 4), "abc");
+    // "Tromsø": the two bytes of 'ø' sit at 5 and 6; a width of 7 keeps 6
+    // bytes, which would split it.
+    EXPECT_EQ(kovra::fittedText("Troms\xC3\xB8", 7), "Troms");
+    EXPECT_EQ(kovra::fittedText("Troms\xC3\xB8", 8), "Troms\xC3\xB8");
+    EXPECT_EQ(kovra::fittedText("\xE2\x82\xAC", 3), "");
+}
+
 }  // namespace

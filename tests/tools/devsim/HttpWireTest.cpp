@@ -23,7 +23,7 @@ TEST(HttpWire, RequestIsCompleteOnlyWithItsWholeBodyWhereverTheBytesAreSplit) {
     const HttpParse parse = parseHttpRequest(kPost + "POST /next");
     ASSERT_EQ(parse.status, Status::Complete);
     EXPECT_EQ(parse.consumed, kPost.size());  // the pipelined next request stays
-    const HttpRequest request = parse.request.toServiceRequest();
+    const ServiceRequest request = parse.request.toServiceRequest();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/onvif/device_service");
     EXPECT_EQ(request.authorization, "Digest username=\"a\"");  // names without case
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpWire, AnswerCarriesLengthHeadersAndCloseWhenClosing) {
-    HttpResponse response;
+    ServiceResponse response;
     response.status = 401;
     response.headers.emplace_back("WWW-Authenticate", "Digest realm=\"r\"");
     response.body = "<x/>";

@@ -46,7 +46,7 @@ std::string envelope(std::string_view body) {
 
 ServiceOutcome post(DeviceState& state, std::string_view body,
                     std::string authorization = basic("admin:9999"), bool https = false) {
-    HttpRequest request;
+    ServiceRequest request;
     request.body = envelope(body);
     request.authorization = std::move(authorization);
     ServiceContext context;
@@ -304,7 +304,7 @@ TEST(OnvifQuirks, CamerasSayWhereTheyAreAndAreServedThere) {
     EXPECT_EQ(sim.xaddrs(3),
               std::vector<std::string>{"http://10.77.0.3:8081/onvif/device_service"});
 
-    HttpRequest request;
+    ServiceRequest request;
     request.body = envelope("<tds:GetSystemDateAndTime/>");
     const auto at = [&](std::size_t i, int port) {
         return sim.onHttpRequest(request, devices[i].network.ip, port, t0 + 1s,

@@ -70,7 +70,7 @@ protected:
 
     ServiceOutcome post(std::string body, std::string authorization = {},
                         std::string target = "/onvif/device_service") {
-        HttpRequest request;
+        ServiceRequest request;
         request.target = std::move(target);
         request.body = std::move(body);
         request.authorization = std::move(authorization);
@@ -486,7 +486,7 @@ TEST_F(OnvifService, UnknownOperationIsRefusedWithoutAskingForCredentials) {
 }
 
 TEST_F(OnvifService, OtherMethodsAndPaths) {
-    HttpRequest get;
+    ServiceRequest get;
     get.method = "GET";
     EXPECT_EQ(handleRequest(state, get, context).response.status, 405);
     const auto events = post(envelope("<tds:GetDeviceInformation/>", tokenFor("admin", "9999")), {},

@@ -65,7 +65,7 @@ protected:
     HttpResult request(std::size_t device, std::string body, SteadyTime at,
                        std::optional<common::Ipv4> address = std::nullopt) {
         const auto& n = sim->devices()[device].device.network;
-        HttpRequest r;
+        ServiceRequest r;
         r.body = std::move(body);
         return sim->onHttpRequest(r, address.value_or(n.ip), n.httpPort, at,
                                   std::chrono::system_clock::now());
@@ -185,7 +185,7 @@ TEST_F(OnvifSim, RequestsAreRoutedByLocalAddressAndPort) {
     fleet.count = 3;
     make(fleet, 0);
     const auto& n = sim->devices()[1].device.network;
-    HttpRequest r;
+    ServiceRequest r;
     r.body =
         R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><GetSystemDateAndTime xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>)";
     const auto hit =
@@ -218,7 +218,7 @@ TEST_F(OnvifSim, RebootSaysByeGoesSilentAndComesBackAtTheNewAddress) {
     const std::vector<std::uint8_t> nonce{1, 2, 3};
     const auto wall = std::chrono::system_clock::now();
     const std::string created = ::onvif::formatDateTime(wall + state.device.clockOffset, true);
-    HttpRequest reboot;
+    ServiceRequest reboot;
     reboot.body =
         R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Header><Security xmlns="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd"><UsernameToken><Username>admin</Username><Password Type="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordDigest">)" +
         ::onvif::passwordDigest(nonce, created, "admin") + "</Password><Nonce>" +
@@ -253,7 +253,7 @@ TEST_F(OnvifSim, RebootSaysByeGoesSilentAndComesBackAtTheNewAddress) {
     EXPECT_NE(up[1].bytes.find("InstanceId=\"2\""), std::string::npos) << "a new boot";
     EXPECT_TRUE(sim->awake(i));
 
-    HttpRequest time;
+    ServiceRequest time;
     time.body =
         R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><GetSystemDateAndTime xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>)";
     EXPECT_TRUE(sim->onHttpRequest(time, oldAddress, state.device.network.httpPort, t0 + 5s, wall)

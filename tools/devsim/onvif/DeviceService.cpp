@@ -4,6 +4,7 @@
 #include "tools/devsim/onvif/DeviceService.h"
 
 #include "onvif/Namespaces.h"
+#include "onvif/ScopeText.h"
 #include "tools/devsim/onvif/ServiceParts.h"
 
 namespace devsim::onvif {
@@ -14,8 +15,9 @@ namespace uri = ::onvif::uri;
 DeviceState::DeviceState(OnvifDevice d) : device(std::move(d)), pending(device.network) {
     std::vector<std::string> all = defaultScopes(device);
     for (std::string& scope : all) {
-        const bool configurable = scope.starts_with("onvif://www.onvif.org/name/") ||
-                                  scope.starts_with("onvif://www.onvif.org/location/");
+        const bool configurable =
+            scope.starts_with(std::string(::onvif::scope::kPrefix) + "name/") ||
+            scope.starts_with(std::string(::onvif::scope::kPrefix) + "location/");
         (configurable ? configurableScopes : fixedScopes).push_back(std::move(scope));
     }
 }
@@ -91,14 +93,14 @@ std::string spoil(std::string body) {
 
 }  // namespace
 
-ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
+ServiceOutcome handleRequest(DeviceState& state, const ServiceRequest& request,
                              const ServiceContext& context) {
     ServiceOutcome outcome;
     if (state.device.fault == OnvifFault::Silent) {
         outcome.silent = true;
         return outcome;
     }
-    const auto finish = [&](HttpResponse response) {
+    const auto finish = [&](ServiceResponse response) {
         if (state.device.fault == OnvifFault::Malformed) response.body = spoil(response.body);
         outcome.response = std::move(response);
         return outcome;
@@ -106,7 +108,7 @@ ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
     const std::string_view path =
         std::string_view(request.target).substr(0, request.target.find('?'));
     if (request.method != "POST") {
-        HttpResponse response;
+        ServiceResponse response;
         response.status = 405;
         response.contentType = "text/plain";
         response.headers.emplace_back("Allow", "POST");
@@ -172,7 +174,7 @@ ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
         outcome.writes.push_back({record});
     }
     if (!body) return finish(faultResponse(fault));
-    HttpResponse response;
+    ServiceResponse response;
     response.body = envelope(*body);
     return finish(response);
 }

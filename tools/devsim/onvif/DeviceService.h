@@ -17,14 +17,14 @@
 
 namespace devsim::onvif {
 
-struct HttpRequest {
+struct ServiceRequest {
     std::string method = "POST";
     std::string target = "/onvif/device_service";  ///< path and query as sent
     std::string authorization;                     ///< the Authorization header, if any
     std::string body;
 };
 
-struct HttpResponse {
+struct ServiceResponse {
     int status = 200;
     std::string contentType = "application/soap+xml; charset=utf-8";
     std::vector<std::pair<std::string, std::string>> headers;
@@ -62,7 +62,7 @@ struct WriteRecord {
 };
 
 struct ServiceOutcome {
-    HttpResponse response;
+    ServiceResponse response;
     std::vector<WriteRecord> writes;
     bool reboot = false;
     bool silent = false;    ///< send nothing at all (the silent fault)
@@ -76,7 +76,7 @@ inline constexpr std::chrono::seconds kDigestNonceLifetime{300};
 /// The realm of the Digest challenge.
 inline constexpr std::string_view kDigestRealm = "devsim ONVIF";
 
-ServiceOutcome handleRequest(DeviceState& state, const HttpRequest& request,
+ServiceOutcome handleRequest(DeviceState& state, const ServiceRequest& request,
                              const ServiceContext& context);
 
 /// A Digest nonce the device can later check without remembering it: the

@@ -114,8 +114,8 @@ bool ParsedHttpRequest::keepAlive() const {
     return !listsToken(connection, "close");
 }
 
-HttpRequest ParsedHttpRequest::toServiceRequest() const {
-    HttpRequest out;
+ServiceRequest ParsedHttpRequest::toServiceRequest() const {
+    ServiceRequest out;
     out.method = method;
     out.target = target;
     out.authorization = header("Authorization");
@@ -236,7 +236,7 @@ std::string_view reasonPhrase(int status) {
     }
 }
 
-std::string formatHttpResponse(const HttpResponse& response, bool close) {
+std::string formatHttpResponse(const ServiceResponse& response, bool close) {
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " +
                       std::string(reasonPhrase(response.status)) + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";
@@ -247,8 +247,8 @@ std::string formatHttpResponse(const HttpResponse& response, bool close) {
     return out + response.body;
 }
 
-HttpResponse plainResponse(int status, std::string text) {
-    HttpResponse response;
+ServiceResponse plainResponse(int status, std::string text) {
+    ServiceResponse response;
     response.status = status;
     response.contentType = "text/plain";
     response.body = std::move(text);

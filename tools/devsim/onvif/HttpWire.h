@@ -26,7 +26,7 @@ struct ParsedHttpRequest {
     std::string header(std::string_view name) const;
     /// Whether the connection stays open after the answer.
     bool keepAlive() const;
-    HttpRequest toServiceRequest() const;
+    ServiceRequest toServiceRequest() const;
 };
 
 struct HttpParse {
@@ -51,10 +51,10 @@ HttpParse parseHttpRequest(std::string_view buffer, std::size_t maxBody = kMaxBo
 
 /// The status line, the headers (Content-Type, Content-Length, the
 /// response's own, Connection: close when closing) and the body.
-std::string formatHttpResponse(const HttpResponse& response, bool close);
+std::string formatHttpResponse(const ServiceResponse& response, bool close);
 
 /// A plain-text answer for a request that could not be read.
-HttpResponse plainResponse(int status, std::string text);
+ServiceResponse plainResponse(int status, std::string text);
 
 std::string_view reasonPhrase(int status);
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "DeviceRecordCodec.h"
 #include "tools/devsim/IdentityDraw.h"
 
 namespace devsim::onvif {
@@ -135,45 +136,6 @@ std::string formatUuid(std::uint64_t high, std::uint64_t low) {
     return text;
 }
 
-std::string percentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                                byte == '_' || byte == '~';
-        if (unreserved) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        }
-    }
-    return out;
-}
-
-std::string percentDecode(std::string_view text) {
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-            hex(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string latin1FromUtf8(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -193,22 +155,22 @@ std::string latin1FromUtf8(std::string_view text) {
 
 std::vector<std::string> defaultScopes(const OnvifDevice& device) {
     std::vector<std::string> scopes{
-        "onvif://www.onvif.org/type/video_encoder",
-        "onvif://www.onvif.org/type/Network_Video_Transmitter",
-        "onvif://www.onvif.org/Profile/Streaming",
-        "onvif://www.onvif.org/hardware/" + percentEncode(device.model),
+        std::string(::onvif::scope::kPrefix) + "type/video_encoder",
+        std::string(::onvif::scope::kPrefix) + "type/Network_Video_Transmitter",
+        std::string(::onvif::scope::kPrefix) + "Profile/Streaming",
+        std::string(::onvif::scope::kPrefix) + "hardware/" + percentEncode(device.model),
     };
     if (device.macScope) {
         char mac[16];
         std::snprintf(mac, sizeof mac, "%02x%02x%02x%02x%02x%02x", device.mac[0], device.mac[1],
                       device.mac[2], device.mac[3], device.mac[4], device.mac[5]);
-        scopes.push_back(std::string("onvif://www.onvif.org/MacAddress/") + mac);
+        scopes.push_back(std::string(::onvif::scope::kPrefix) + "MacAddress/" + mac);
     }
     const auto encoded = [&](const std::string& text) {
         return percentEncode(device.latin1Scopes ? latin1FromUtf8(text) : text);
     };
-    scopes.push_back("onvif://www.onvif.org/name/" + encoded(device.name));
-    scopes.push_back("onvif://www.onvif.org/location/" + encoded(device.location));
+    scopes.push_back(std::string(::onvif::scope::kPrefix) + "name/" + encoded(device.name));
+    scopes.push_back(std::string(::onvif::scope::kPrefix) + "location/" + encoded(device.location));
     scopes.insert(scopes.end(), device.extraScopes.begin(), device.extraScopes.end());
     return scopes;
 }
@@ -345,19 +307,12 @@ bool listedByFinder(const OnvifDevice& device) {
     }
 }
 
-std::string fittedToRecord(const std::string& text, std::size_t width) {
-    if (text.size() < width) return text;
-    std::size_t cut = width - 1;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut);
-}
-
 nlohmann::ordered_json seenByFinder(const OnvifDevice& device, bool details) {
     // A finder's record holds each text with its terminator in a fixed width,
     // so it shows "V1.7.79 build 21590" as "V1.7.79 build 2". The details
     // keep the device's own texts, as any ONVIF client reads them.
     const auto shown = [details](const std::string& text, std::size_t width) {
-        return details ? text : fittedToRecord(text, width);
+        return details ? text : kovra::fittedText(text, width);
     };
     nlohmann::ordered_json j;
     const NetworkSettings& n = device.network;

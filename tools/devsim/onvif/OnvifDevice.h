@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/Octets.h"
+#include "onvif/ScopeText.h"
 #include "tools/devsim/Fleet.h"
 
 namespace devsim::onvif {
@@ -125,20 +126,14 @@ bool listedByFinder(const OnvifDevice& device);
 /// The device as a finder's `kovra search --json` shows it: name, location,
 /// ip, mac, mask, gateway, dns [dns1, dns2], http_port, rtsp_port, firmware,
 /// model, in that order, each text cut to what the finder's record holds
-/// (fittedToRecord). With details, the texts are the device's own, in full,
+/// (kovra::fittedText). With details, the texts are the device's own, in full,
 /// and the simulator's own facts follow (endpoint, auth, anonymous,
 /// clock_offset_s, fault); never credentials.
 nlohmann::ordered_json seenByFinder(const OnvifDevice& device, bool details);
 
-/// text as a record field of width bytes (terminator included) holds it: at
-/// most width - 1 bytes, never cut inside a UTF-8 sequence.
-std::string fittedToRecord(const std::string& text, std::size_t width);
-
-/// "Entrée Est" -> "Entr%C3%A9e%20Est": every byte outside the unreserved
-/// set percent-encoded, as scope segments need.
-std::string percentEncode(std::string_view text);
-/// The reverse; malformed escapes are kept as they are.
-std::string percentDecode(std::string_view text);
+// "Entrée Est" -> "Entr%C3%A9e%20Est" and back, as scope segments need.
+using ::onvif::scope::percentDecode;
+using ::onvif::scope::percentEncode;
 
 /// "Entrée" as ISO-8859-1 bytes; characters beyond it become '?'.
 std::string latin1FromUtf8(std::string_view text);

@@ -130,7 +130,7 @@ void OnvifSimulator::onDiscoveryDatagram(std::string_view bytes, const common::n
     }
 }
 
-HttpResult OnvifSimulator::onHttpRequest(const HttpRequest& request, const common::Ipv4& local,
+HttpResult OnvifSimulator::onHttpRequest(const ServiceRequest& request, const common::Ipv4& local,
                                          int localPort, SteadyTime now,
                                          ::onvif::SystemTime wallClock) {
     HttpResult result;

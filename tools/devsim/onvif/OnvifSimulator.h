@@ -71,8 +71,8 @@ public:
                              const common::Ipv4& destination, SteadyTime now);
     /// An HTTP request that came in on local address and port. A device that
     /// is rebooting or not there gives a silent outcome.
-    HttpResult onHttpRequest(const HttpRequest& request, const common::Ipv4& local, int localPort,
-                             SteadyTime now, ::onvif::SystemTime wallClock);
+    HttpResult onHttpRequest(const ServiceRequest& request, const common::Ipv4& local,
+                             int localPort, SteadyTime now, ::onvif::SystemTime wallClock);
 
     void collectDue(SteadyTime now, std::vector<OnvifAction>& out);
     std::optional<SteadyTime> nextDeadline() const;

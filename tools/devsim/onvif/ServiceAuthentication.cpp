@@ -48,7 +48,7 @@ const Account* findAccount(const DeviceState& state, std::string_view name) {
     return nullptr;
 }
 
-void checkDigest(const DeviceState& state, const HttpRequest& request,
+void checkDigest(const DeviceState& state, const ServiceRequest& request,
                  const ServiceContext& context, AuthResult& result) {
     if (!state.device.acceptsDigest || request.authorization.empty()) return;
     const auto params = ::onvif::digest::parseParameters(request.authorization);
@@ -112,7 +112,7 @@ void checkUsernameToken(const DeviceState& state, const xml::Node& envelopeNode,
 }
 
 // HTTP Basic, for the cameras that take nothing else: "Basic base64(user:password)".
-void checkBasic(const DeviceState& state, const HttpRequest& request, AuthResult& result) {
+void checkBasic(const DeviceState& state, const ServiceRequest& request, AuthResult& result) {
     if (!state.device.acceptsBasic) return;
     const std::string_view header = request.authorization;
     const auto space = header.find(' ');
@@ -133,7 +133,7 @@ void checkBasic(const DeviceState& state, const HttpRequest& request, AuthResult
 
 }  // namespace
 
-AuthResult authenticate(const DeviceState& state, const HttpRequest& request,
+AuthResult authenticate(const DeviceState& state, const ServiceRequest& request,
                         const xml::Node& envelopeNode, const ServiceContext& context) {
     AuthResult auth;
     checkDigest(state, request, context, auth);
@@ -155,9 +155,9 @@ bool allowed(Access access, const AuthResult& auth, const DeviceState& state) {
     return false;
 }
 
-HttpResponse refusal(const DeviceState& state, const AuthResult& auth,
-                     const ServiceContext& context) {
-    HttpResponse response =
+ServiceResponse refusal(const DeviceState& state, const AuthResult& auth,
+                        const ServiceContext& context) {
+    ServiceResponse response =
         faultResponse(senderFault("ter:NotAuthorized", {}, "Sender not authorized"));
     // An authenticated user without the rights gets the fault; anyone else is
     // challenged when the device speaks Digest.

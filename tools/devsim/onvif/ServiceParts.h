@@ -41,13 +41,11 @@ using Handler = std::optional<std::string> (*)(Call& call);
 
 // --- SOAP text (ServiceText.cpp) ---------------------------------------------
 std::string envelope(std::string_view body);
-HttpResponse faultResponse(const Fault& fault);
+ServiceResponse faultResponse(const Fault& fault);
 Fault senderFault(std::string subcode, std::string detail, std::string reason);
 Fault invalidArg(std::string detail, std::string reason);
 std::string tag(std::string_view name, std::string_view value);
 const char* boolText(bool value);
-std::optional<bool> parseBool(std::string_view text);
-std::optional<int> parseInt(std::string_view text);
 std::uint32_t toNumber(const common::Ipv4& a);
 /// A unicast address a host can have: not 0.x, loopback, multicast, class E
 /// or link-local.
@@ -70,13 +68,13 @@ struct AuthResult {
 
 /// Checks whatever credentials the request carries, in the schemes the
 /// device takes.
-AuthResult authenticate(const DeviceState& state, const HttpRequest& request,
+AuthResult authenticate(const DeviceState& state, const ServiceRequest& request,
                         const xml::Node& envelopeNode, const ServiceContext& context);
 bool allowed(Access access, const AuthResult& auth, const DeviceState& state);
 /// The answer to a caller who may not: a fault, or a challenge in the
 /// schemes the device takes.
-HttpResponse refusal(const DeviceState& state, const AuthResult& auth,
-                     const ServiceContext& context);
+ServiceResponse refusal(const DeviceState& state, const AuthResult& auth,
+                        const ServiceContext& context);
 
 // --- Reads (ServiceReads.cpp) ------------------------------------------------
 std::optional<std::string> getSystemDateAndTime(Call& call);

@@ -125,7 +125,8 @@ std::optional<std::string> getServices(Call& call) {
     const DeviceState& state = call.state;
     const xml::Node& request = call.node;
     const ServiceContext& context = call.context;
-    const bool withCapabilities = parseBool(request.childText("IncludeCapability")).value_or(false);
+    const bool withCapabilities =
+        ::onvif::xml::parseBoolean(request.childText("IncludeCapability")).value_or(false);
     std::string out =
         "<tds:GetServicesResponse><tds:Service>" + tag("tds:Namespace", ons::kTds) +
         tag("tds:XAddr", deviceServiceUrl(context.localAddress, context.localPort, context.https));

@@ -28,7 +28,7 @@ std::string envelope(std::string_view body) {
     return std::string(kEnvelopeOpen) + std::string(body) + std::string(kEnvelopeClose);
 }
 
-HttpResponse faultResponse(const Fault& fault) {
+ServiceResponse faultResponse(const Fault& fault) {
     std::ostringstream body;
     body << "<SOAP-ENV:Fault><SOAP-ENV:Code><SOAP-ENV:Value>" << fault.code << "</SOAP-ENV:Value>";
     if (!fault.subcode.empty()) {
@@ -40,7 +40,7 @@ HttpResponse faultResponse(const Fault& fault) {
     }
     body << "</SOAP-ENV:Code><SOAP-ENV:Reason><SOAP-ENV:Text xml:lang=\"en\">"
          << xml::escape(fault.reason) << "</SOAP-ENV:Text></SOAP-ENV:Reason></SOAP-ENV:Fault>";
-    HttpResponse response;
+    ServiceResponse response;
     response.status = fault.status;
     response.body = envelope(body.str());
     return response;
@@ -63,19 +63,6 @@ const char* boolText(bool value) {
 }
 
 // --- Parsing request values ------------------------------------------------
-
-std::optional<bool> parseBool(std::string_view text) {
-    if (text == "true" || text == "1") return true;
-    if (text == "false" || text == "0") return false;
-    return std::nullopt;
-}
-
-std::optional<int> parseInt(std::string_view text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
 
 std::uint32_t toNumber(const common::Ipv4& a) {
     return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) |

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/Decimal.h"
 #include "tools/devsim/onvif/ServiceParts.h"
 
 namespace devsim::onvif::service {
@@ -63,14 +64,14 @@ std::optional<std::string> setNetworkProtocols(Call& call) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const xml::Node& p : protocols) {
         const std::string name = p.childText("Name");
-        const auto enabled = parseBool(p.childText("Enabled"));
+        const auto enabled = ::onvif::xml::parseBoolean(p.childText("Enabled"));
         if (!enabled) {
             fault = invalidArg("ter:InvalidArgs", "Protocol " + name + " without Enabled");
             return std::nullopt;
         }
         std::vector<int> ports;
         for (const xml::Node& portNode : p.children("Port")) {
-            const auto port = parseInt(portNode.text());
+            const auto port = common::exactDecimal(portNode.text());
             if (!port || *port < 1 || *port > 65535) {
                 fault = invalidArg("ter:InvalidArgs", "Port '" + portNode.text() + "' of " + name);
                 return std::nullopt;
@@ -147,8 +148,8 @@ std::optional<std::string> setNetworkInterfaces(Call& call) {
     }
     const xml::Node nic = request.child("NetworkInterface");
     record["token"] = token;
-    if (parseBool(nic.childText("Enabled")) == false ||
-        parseBool(nic.child("IPv4").childText("Enabled")) == false) {
+    if (::onvif::xml::parseBoolean(nic.childText("Enabled")) == false ||
+        ::onvif::xml::parseBoolean(nic.child("IPv4").childText("Enabled")) == false) {
         fault = invalidArg("ter:InvalidNetworkInterface",
                            "Turning the only interface off would leave the device unreachable");
         return std::nullopt;
@@ -156,7 +157,7 @@ std::optional<std::string> setNetworkInterfaces(Call& call) {
     NetworkSettings next = state.pending;
     const xml::Node ipv4 = nic.child("IPv4");
     if (const std::string dhcpText = ipv4.childText("DHCP"); !dhcpText.empty()) {
-        const auto dhcp = parseBool(dhcpText);
+        const auto dhcp = ::onvif::xml::parseBoolean(dhcpText);
         if (!dhcp) {
             fault = invalidArg("ter:InvalidArgs", "DHCP '" + dhcpText + "'");
             return std::nullopt;
@@ -167,7 +168,7 @@ std::optional<std::string> setNetworkInterfaces(Call& call) {
     if (const xml::Node manual = ipv4.child("Manual"); manual) {
         const std::string addressText = manual.childText("Address");
         const auto address = common::parseDotted(addressText);
-        const auto prefix = parseInt(manual.childText("PrefixLength"));
+        const auto prefix = common::exactDecimal(manual.childText("PrefixLength"));
         record["address"] = addressText;
         record["prefix_length"] =
             prefix ? nlohmann::ordered_json(*prefix) : nlohmann::ordered_json();
@@ -240,7 +241,7 @@ std::optional<std::string> setDns(Call& call) {
     const xml::Node& request = call.node;
     nlohmann::ordered_json& record = call.record;
     Fault& fault = call.fault;
-    const auto fromDhcp = parseBool(request.childText("FromDHCP"));
+    const auto fromDhcp = ::onvif::xml::parseBoolean(request.childText("FromDHCP"));
     if (!fromDhcp) {
         fault = invalidArg("ter:InvalidArgs", "FromDHCP missing or not a boolean");
         return std::nullopt;

@@ -13,19 +13,14 @@
 #include <cstring>
 #include <ostream>
 
+#include "common/net/PacketInfoSend.h"
+#include "common/net/PosixSocketLayer.h"
+
 namespace devsim::runtime {
 
 using scanner::protocol::Family;
 
 namespace {
-
-sockaddr_in toSockaddr(const common::Ipv4& address, std::uint16_t port) {
-    sockaddr_in out{};
-    out.sin_family = AF_INET;
-    out.sin_port = htons(port);
-    std::memcpy(&out.sin_addr.s_addr, address.data(), 4);
-    return out;
-}
 
 class FileDescriptor {
 public:
@@ -43,33 +38,31 @@ private:
 
 /// A listening and sending socket for one family port; -1 with the reason on err.
 int openPort(const Options& options, std::uint16_t port, std::ostream& err) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    common::net::PosixSocketLayer sockets;
+    using common::net::SocketOption;
+    const int fd = sockets.createUdp();
     if (fd < 0) {
         err << "devsim: socket() failed: " << std::strerror(errno) << '\n';
         return -1;
     }
-    const int one = 1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
+    if (sockets.setOption(fd, SocketOption::NonBlocking, 1) != 0 ||
+        sockets.setOption(fd, SocketOption::ReuseAddress, 1) != 0 ||
+        sockets.setOption(fd, SocketOption::Broadcast, 1) != 0) {
         err << "devsim: setsockopt() failed: " << std::strerror(errno) << '\n';
-        ::close(fd);
+        sockets.close(fd);
         return -1;
     }
     // A probe answered by thousands of devices is a burst both ways: our own
-    // broadcasts come back to us as well. Ask for room; as root the FORCE
-    // variants pass the system cap, otherwise the cap applies.
+    // broadcasts come back to us as well. Ask for room; as root the layer
+    // passes the system cap, otherwise the cap applies.
     if (options.socketBufferBytes > 0) {
-        const int size = options.socketBufferBytes;
-        if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-        if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
-            ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        sockets.setOption(fd, SocketOption::ReceiveBuffer, options.socketBufferBytes);
+        sockets.setOption(fd, SocketOption::SendBuffer, options.socketBufferBytes);
     }
-    const sockaddr_in local = toSockaddr(options.bindAddress, port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (sockets.bind(fd, {options.bindAddress, port}) != 0) {
         err << "devsim: cannot bind " << common::formatDotted(options.bindAddress) << ':' << port
             << ": " << std::strerror(errno) << '\n';
-        ::close(fd);
+        sockets.close(fd);
         return -1;
     }
     return fd;
@@ -85,7 +78,7 @@ struct SendCounters {
 /// rather than dropping (a lost reply would look like a scanner fault).
 void sendOne(int fd, const Outgoing& datagram, SendCounters& counters, bool verbose,
              std::ostream& err) {
-    const sockaddr_in to = toSockaddr(datagram.to.address, datagram.to.port);
+    const sockaddr_in to = common::net::toSockaddr(datagram.to);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const ssize_t result = ::sendto(fd, datagram.bytes.data(), datagram.bytes.size(), 0,
                                         reinterpret_cast<const sockaddr*>(&to), sizeof to);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/net/TcpListener.h"
 #include "tools/devsim/IdentityDraw.h"
 
 namespace devsim::runtime {
@@ -77,24 +78,9 @@ bool HttpServer::listen(const common::Ipv4& address, int port, std::string& erro
     if (tls && !m_tls.isOpen() && !m_tls.open(error)) return false;
     const auto key = std::make_pair(toNumber(address), port);
     if (m_listeners.count(key)) return true;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = std::string("socket() failed: ") + std::strerror(errno);
-        return false;
-    }
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<std::uint16_t>(port));
-    std::memcpy(&local.sin_addr.s_addr, address.data(), 4);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        ::listen(fd, 4096) != 0) {
-        error = "cannot listen on TCP " + common::formatDotted(address) + ":" +
-                std::to_string(port) + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
+    const int fd =
+        common::net::openTcpListener({address, static_cast<std::uint16_t>(port)}, 4096, error);
+    if (fd < 0) return false;
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = kListenerTag | (tls ? kTlsTag : 0) | static_cast<std::uint32_t>(fd);

@@ -38,7 +38,7 @@ struct HttpPeer {
 /// What to do with a request: answer it, or never answer (a silent camera).
 struct HttpReply {
     bool silent = false;
-    onvif::HttpResponse response;
+    onvif::ServiceResponse response;
 };
 
 struct HttpServerOptions {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/net/RouteNetlink.h"
+
 namespace devsim::runtime {
 
 namespace {
@@ -75,19 +77,8 @@ bool InterfaceAddresses::open(const std::string& interfaceName, std::string& err
         return false;
     }
     m_name = interfaceName;
-    m_socket = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (m_socket < 0) {
-        error = std::string("netlink socket: ") + std::strerror(errno);
-        return false;
-    }
-    sockaddr_nl local{};
-    local.nl_family = AF_NETLINK;
-    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        error = std::string("netlink bind: ") + std::strerror(errno);
-        ::close(m_socket);
-        m_socket = -1;
-        return false;
-    }
+    m_socket = common::net::openRouteNetlink(error);
+    if (m_socket < 0) return false;
     return true;
 }
 

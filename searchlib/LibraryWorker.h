@@ -25,12 +25,12 @@
 
 namespace searchlib {
 
-class SearchLibrary {
+class LibraryWorker {
 public:
-    explicit SearchLibrary(LibraryOptions options = {});
-    ~SearchLibrary();
-    SearchLibrary(const SearchLibrary&) = delete;
-    SearchLibrary& operator=(const SearchLibrary&) = delete;
+    explicit LibraryWorker(LibraryOptions options = {});
+    ~LibraryWorker();
+    LibraryWorker(const LibraryWorker&) = delete;
+    LibraryWorker& operator=(const LibraryWorker&) = delete;
 
     void setDuration(int milliseconds);
     int search(const DeviceRecord** records, SearchDone done, void* context,

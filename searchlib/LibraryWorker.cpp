@@ -1,4 +1,4 @@
-#include "searchlib/SearchLibrary.h"
+#include "searchlib/LibraryWorker.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +47,7 @@ long connectionsFor(const LibraryOptions& options) {
 
 // ---------------------------------------------------------------------------
 
-struct SearchLibrary::Worker {
+struct LibraryWorker::Worker {
     explicit Worker(const LibraryOptions& o)
         // Every device being read keeps its connection between its reads, so
         // the reuse cache holds as many as are read at once: a smaller one
@@ -97,7 +97,7 @@ struct SearchLibrary::Worker {
     void forgetLogins();
 };
 
-void SearchLibrary::Worker::loop() {
+void LibraryWorker::Worker::loop() {
     for (;;) {
         std::function<void(Worker&)> next;
         {
@@ -115,7 +115,7 @@ void SearchLibrary::Worker::loop() {
     }
 }
 
-void SearchLibrary::Worker::complete(const std::function<void()>& completion) {
+void LibraryWorker::Worker::complete(const std::function<void()>& completion) {
     {
         std::lock_guard lock(mutex);
         busy = false;
@@ -123,12 +123,12 @@ void SearchLibrary::Worker::complete(const std::function<void()>& completion) {
     completion();
 }
 
-void SearchLibrary::Worker::forgetLogins() {
+void LibraryWorker::Worker::forgetLogins() {
     for (ProvenLogin& proven : provenLogins) proven.login.clear();
     provenLogins.clear();
 }
 
-void SearchLibrary::Worker::runSearch(DiscoverySockets& discovery, Trace& trace,
+void LibraryWorker::Worker::runSearch(DiscoverySockets& discovery, Trace& trace,
                                       const std::vector<LocalInterface>& interfaces,
                                       milliseconds duration, Credentials searchCredentials,
                                       const DeviceRecord** records, std::int32_t* count) {
@@ -165,13 +165,13 @@ void SearchLibrary::Worker::runSearch(DiscoverySockets& discovery, Trace& trace,
     *count = static_cast<std::int32_t>(results.size());
 }
 
-unsigned SearchLibrary::Worker::runSetup(const DeviceRecord& record, Trace& trace,
+unsigned LibraryWorker::Worker::runSetup(const DeviceRecord& record, Trace& trace,
                                          milliseconds duration) {
     const CallContext context{http, *options.clock, trace, stopping};
     SetupRun setup(context, known);
     const SetupOutcome outcome = setup.run(record, duration);
     http.cancelAll();
-    if (outcome.code == kResultOk && outcome.loginProved && outcome.device) {
+    if (outcome.code == KOVRA_SETUP_SUCCESS && outcome.loginProved && outcome.device) {
         // This login worked on this device: later searches read it with it.
         const kovra::RecordFields fields = kovra::fromC(record);
         Credentials login(std::string(kovra::fieldText(fields.userName)),
@@ -193,20 +193,20 @@ unsigned SearchLibrary::Worker::runSetup(const DeviceRecord& record, Trace& trac
 
 // ---------------------------------------------------------------------------
 
-SearchLibrary::SearchLibrary(LibraryOptions options)
+LibraryWorker::LibraryWorker(LibraryOptions options)
     : m_options(std::move(options)),
       m_layer(m_options.socketLayer ? m_options.socketLayer
                                     : std::make_shared<common::net::PosixSocketLayer>()) {}
 
-SearchLibrary::~SearchLibrary() {
+LibraryWorker::~LibraryWorker() {
     destroy();
 }
 
-void SearchLibrary::setDuration(int milliseconds) {
+void LibraryWorker::setDuration(int milliseconds) {
     m_duration.store(milliseconds);
 }
 
-bool SearchLibrary::submit(std::function<void(Worker&)> job) {
+bool LibraryWorker::submit(std::function<void(Worker&)> job) {
     std::lock_guard libraryLock(m_mutex);
     if (!m_worker) {
         auto worker = std::make_unique<Worker>(m_options);
@@ -225,7 +225,7 @@ bool SearchLibrary::submit(std::function<void(Worker&)> job) {
     return true;
 }
 
-int SearchLibrary::search(const DeviceRecord** records, SearchDone done, void* context,
+int LibraryWorker::search(const DeviceRecord** records, SearchDone done, void* context,
                           std::int32_t* count) noexcept {
     if (!records || !count || !done) return kSearchNotStarted;
     const auto calledAt = std::chrono::steady_clock::now();
@@ -277,7 +277,7 @@ int SearchLibrary::search(const DeviceRecord** records, SearchDone done, void* c
     }
 }
 
-int SearchLibrary::setup(const DeviceRecord& record, SetupDone done, void* context) noexcept {
+int LibraryWorker::setup(const DeviceRecord& record, SetupDone done, void* context) noexcept {
     if (!done) return -1;
     // The record is copied here: the caller may reuse its memory at once.
     std::shared_ptr<DeviceRecord> copy;
@@ -290,13 +290,13 @@ int SearchLibrary::setup(const DeviceRecord& record, SetupDone done, void* conte
         // The copy holds the password until the job wipes it.
         auto guard = std::make_shared<DumpGuard>();
         accepted = submit([copy, guard, trace, duration, done, context](Worker& worker) {
-            unsigned code = kResultFailed;
+            unsigned code = KOVRA_SETUP_FAILED;
             try {
                 code = worker.runSetup(*copy, *trace, duration);
             } catch (...) {
                 trace->line("setup failed inside the library");
                 worker.http.cancelAll();
-                code = kResultFailed;
+                code = KOVRA_SETUP_FAILED;
             }
             std::memset(copy->password, 0, sizeof copy->password);
             worker.complete([&] { done(context, code); });
@@ -308,13 +308,13 @@ int SearchLibrary::setup(const DeviceRecord& record, SetupDone done, void* conte
     if (!accepted) {
         if (copy) std::memset(copy->password, 0, sizeof copy->password);
         // Every setup gets its completion; one that cannot run fails at once.
-        done(context, kResultFailed);
+        done(context, KOVRA_SETUP_FAILED);
         return kBusy;
     }
     return 0;
 }
 
-int SearchLibrary::setCredentials(const char* user, const char* password) noexcept {
+int LibraryWorker::setCredentials(const char* user, const char* password) noexcept {
     try {
         std::lock_guard lock(m_mutex);
         m_searchCredentials.clear();
@@ -327,7 +327,7 @@ int SearchLibrary::setCredentials(const char* user, const char* password) noexce
     }
 }
 
-void SearchLibrary::destroy() noexcept {
+void LibraryWorker::destroy() noexcept {
     std::unique_ptr<Worker> worker;
     {
         std::lock_guard lock(m_mutex);
