@@ -113,7 +113,8 @@ std::string formatTable(const std::vector<net::DeviceEntry>& entries,
     for (const auto& e : entries)
         if (!e.interfaceName.empty()) {
             interfaces.insert(e.interfaceName);
-            interfaceWidth = std::max(interfaceWidth, common::text::displayWidth(e.interfaceName) + 1);
+            interfaceWidth =
+                std::max(interfaceWidth, common::text::displayWidth(e.interfaceName) + 1);
         }
     const bool interfaceColumn = interfaces.size() > 1;
     std::ostringstream out;
