@@ -379,6 +379,24 @@ TEST_F(SaveListTest, WritesTheSameColumnsAsTheCommandLine) {
     EXPECT_TRUE(view.messages.empty());
 }
 
+// A device names itself; a spreadsheet would run a name that starts like a
+// formula. The saved cell keeps the name's text and cannot be evaluated.
+TEST_F(SaveListTest, NamesThatLookLikeFormulasAreSavedAsText) {
+    auto camera = firstFamilyCamera();
+    camera.name = "=HYPERLINK(\"a\")";
+    feedFirst(camera);
+    auto recorder = secondFamilyRecorder();
+    recorder.name = "@SUM(1,2)";
+    feedSecond(recorder);
+    view.savePath = path;
+    presenter.onSaveListAsCsv();
+    const std::string saved = read(path);
+    EXPECT_NE(saved.find(",\"'=HYPERLINK(\"\"a\"\")\","), std::string::npos) << saved;
+    EXPECT_NE(saved.find(",\"'@SUM(1,2)\","), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(",=HYPERLINK"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(",@SUM"), std::string::npos) << saved;
+}
+
 TEST_F(SaveListTest, CancelWritesNothing) {
     std::remove(path.c_str());
     feedFirst(firstFamilyCamera());
