@@ -11,7 +11,7 @@
 # exits 0, so that `./run bench` goes on.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-BIN_DIR=${BIN_DIR:-$HERE/../build-release/bin}
+BIN_DIR=${BIN_DIR:-$HERE/../build/bin}
 DEVICES=${ONVIF_SCALE_DEVICES:-1000}
 ROUNDS=${ONVIF_SCALE_ROUNDS:-3}
 NPM_CACHE=${ONVIF_NPM_CACHE:-$BIN_DIR/../npm-onvif-clients}

@@ -8,7 +8,7 @@
 # Needs BIN_DIR with devsim, brevik and scale_bare_receive, and root.
 # Without them it says why and exits 0, so that `./run bench` goes on.
 set -u
-BIN_DIR=${BIN_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build-release/bin}
+BIN_DIR=${BIN_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build/bin}
 DEVICES=${SCALE_DEVICES:-10000}
 JITTERS=${SCALE_JITTERS:-"0 200"}
 ROUNDS=${SCALE_ROUNDS:-3}
