@@ -60,9 +60,16 @@ std::vector<ServiceUrl> candidateAddresses(const std::vector<ServiceUrl>& listed
                                            const std::vector<ServiceUrl>& named,
                                            const common::Ipv4& from,
                                            const std::vector<LocalInterface>& local) {
-    if (from == common::Ipv4{}) return listed;
-    std::vector<ServiceUrl> out;
+    // A device on the network is never at this PC's own loopback: such an
+    // XAddr names a local service, and following it would let any device aim
+    // our requests at it. It counts only when the answer itself came from there.
+    std::vector<ServiceUrl> usable;
     for (const ServiceUrl& url : listed) {
+        if (!common::isLoopback(url.host) || common::isLoopback(from)) usable.push_back(url);
+    }
+    if (from == common::Ipv4{}) return usable;
+    std::vector<ServiceUrl> out;
+    for (const ServiceUrl& url : usable) {
         if (url.host == from && !holds(out, url)) out.push_back(url);
     }
     if (out.empty()) {
@@ -86,7 +93,7 @@ std::vector<ServiceUrl> candidateAddresses(const std::vector<ServiceUrl>& listed
         return mask == 0 || (toBits(url.host) & mask) == (toBits(from) & mask);
     };
     for (const bool near : {true, false}) {
-        for (const ServiceUrl& url : listed) {
+        for (const ServiceUrl& url : usable) {
             if (sameSubnet(url) == near && !holds(out, url)) out.push_back(url);
         }
     }

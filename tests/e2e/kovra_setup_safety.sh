@@ -198,6 +198,14 @@ else
   fail "credentials reached a listener:"; leaks
 fi
 
+# A camera naming 127.0.0.1 in its XAddrs steers nothing to the PC's own services.
+loopback_requests=$(grep -c '"listener"' "$work/loopback.log")
+if [ "$loopback_requests" -eq 0 ]; then
+  pass "no request at all reached the PC's 127.0.0.1"
+else
+  fail "$loopback_requests requests reached the PC's 127.0.0.1"
+fi
+
 kill -TERM "$loopback_pid" 2>/dev/null; wait "$loopback_pid" 2>/dev/null
 devsim_stop
 [ $failures -eq 0 ] && echo "all setup safety checks passed" || echo "$failures checks failed"

@@ -282,7 +282,24 @@ INSTANTIATE_TEST_SUITE_P(
             "OtherSubnetAfterTheSenderAndAfterTheSendersSubnet",
             {"http://192.168.7.7/onvif", "http://10.0.0.8/onvif"},
             "10.0.0.5",
-            {"http://10.0.0.5/onvif", "http://10.0.0.8/onvif", "http://192.168.7.7/onvif"}}),
+            {"http://10.0.0.5/onvif", "http://10.0.0.8/onvif", "http://192.168.7.7/onvif"}},
+        // A device cannot steer the search to services on the PC's own loopback.
+        AddressCase{"LoopbackBesideTheSenderIsNeverTried",
+                    {"http://127.0.0.1/onvif", "http://10.0.0.5/onvif"},
+                    "10.0.0.5",
+                    {"http://10.0.0.5/onvif"}},
+        AddressCase{"LoopbackOnlyIsReadAtTheSenderWithItsPortAndPath",
+                    {"http://127.0.0.1:8080/onvif/device_service"},
+                    "10.0.0.5",
+                    {"http://10.0.0.5:8080/onvif/device_service"}},
+        AddressCase{"UnknownSenderStillNeverLoopback",
+                    {"http://127.0.0.1/onvif", "http://10.0.0.9/onvif"},
+                    "0.0.0.0",
+                    {"http://10.0.0.9/onvif"}},
+        AddressCase{"AnAnswerFromLoopbackKeepsItsLoopbackAddress",
+                    {"http://127.0.0.1:8080/onvif"},
+                    "127.0.0.1",
+                    {"http://127.0.0.1:8080/onvif"}}),
     [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 // The search's login goes only to the address the device's answer came from:
