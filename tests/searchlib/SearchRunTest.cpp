@@ -278,11 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"http://10.0.0.5:8081/onvif/device_service"}},
         AddressCase{
             "Ipv6OnlyLikewise", {"https://[fe80::1]/dev"}, "10.0.0.5", {"https://10.0.0.5/dev"}},
-        AddressCase{
-            "OtherSubnetAfterTheSenderAndAfterTheSendersSubnet",
-            {"http://192.168.7.7/onvif", "http://10.0.0.8/onvif"},
-            "10.0.0.5",
-            {"http://10.0.0.5/onvif", "http://10.0.0.8/onvif", "http://192.168.7.7/onvif"}},
+        AddressCase{"OtherSubnetAfterTheSenderAndAfterTheSendersSubnet",
+                    {"http://192.168.7.7/onvif", "http://10.0.0.8/onvif"},
+                    "10.0.0.5",
+                    {"http://10.0.0.5/onvif", "http://10.0.0.8/onvif", "http://192.168.7.7/onvif"}},
         // A device cannot steer the search to services on the PC's own loopback.
         AddressCase{"LoopbackBesideTheSenderIsNeverTried",
                     {"http://127.0.0.1/onvif", "http://10.0.0.5/onvif"},
