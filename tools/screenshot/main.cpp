@@ -47,16 +47,8 @@ public:
 };
 
 void hear(scanner::net::DeviceTable& table, const DeviceSettings& settings) {
-    if (settings.family == Family::First) {
-        const auto bytes = scanner::protocol::encodeFirstFamilyReply(
-            settings, scanner::protocol::ReplyKind::Status);
-        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
-                                      static_cast<int>(bytes.size()));
-    } else {
-        const auto bytes = scanner::protocol::encodeSecondFamilyReply(settings);
-        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
-                                      static_cast<int>(bytes.size()));
-    }
+    const auto bytes = scanner::protocol::encodeStatusReply(settings);
+    scanner::net::deliverDatagram(table, settings.family, bytes, static_cast<int>(bytes.size()));
 }
 
 }  // namespace

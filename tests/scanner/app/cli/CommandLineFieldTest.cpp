@@ -478,9 +478,7 @@ std::string scanOutput(const std::vector<DeviceSettings>& devices, const char* f
                        std::string* errOut = nullptr) {
     FakeSocketLayer sockets;
     for (const auto& d : devices)
-        sockets.deliver(scanner::protocol::portOf(d.family),
-                        d.family == Family::First ? encodeFirstFamilyReply(d, ReplyKind::Status, 70)
-                                                  : encodeSecondFamilyReply(d, 62));
+        sockets.deliver(scanner::protocol::portOf(d.family), encodeStatusReply(d));
     std::vector<std::string> args = {"scan", "--wait", "0.2"};
     if (format) args.push_back(format);
     const CliRun run = runBrevik(sockets, args);

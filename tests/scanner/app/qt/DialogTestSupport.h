@@ -36,17 +36,8 @@ inline scanner::protocol::DeviceSettings device(
 /// Hands a device's reply to the table as the receive thread would.
 inline void hear(scanner::net::DeviceTable& table,
                  const scanner::protocol::DeviceSettings& settings) {
-    using scanner::protocol::Family;
-    if (settings.family == Family::First) {
-        const auto bytes = scanner::protocol::encodeFirstFamilyReply(
-            settings, scanner::protocol::ReplyKind::Status);
-        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
-                                      static_cast<int>(bytes.size()));
-    } else {
-        const auto bytes = scanner::protocol::encodeSecondFamilyReply(settings);
-        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
-                                      static_cast<int>(bytes.size()));
-    }
+    const auto bytes = scanner::protocol::encodeStatusReply(settings);
+    scanner::net::deliverDatagram(table, settings.family, bytes, static_cast<int>(bytes.size()));
 }
 
 class DialogTest : public ::testing::Test {
