@@ -36,7 +36,6 @@ pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 drive() { in_pc "$DRIVER" "$LIB" "$@"; }
 pick() { "$DRIVER" - pick "$@"; }
-mark() { wc -l < "$work/writes.log"; }
 
 # 1. Every device, on both adapters, with exact fields.
 if drive search --credentials "$work/login" --expect "$work/first.json" --expect "$work/second.json"; then

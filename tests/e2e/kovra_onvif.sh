@@ -44,7 +44,6 @@ pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 kovra() { in_pc "$KOVRA" "$@"; }
 pick() { "$DRIVER" - pick "$@"; }
-mark() { wc -l < "$work/writes.log"; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 ldd "$KOVRA" | grep -q 'libKovra.so => .*/lib/libKovra.so' || fail "kovra is not bound to the built libKovra.so"
