@@ -73,18 +73,16 @@ inline std::string checkCommonFields(std::span<const std::uint8_t> data, const D
 /// reply wrote, even where its length hides it; a second-family reply carries
 /// no DNS, and its encoder writes none.
 inline scanner::protocol::DeviceSettings settingsToResend(const DeviceReply& reply) {
-    scanner::protocol::DeviceSettings device;
-    device.family = reply.family;
-    device.mac = reply.mac;
-    device.ip = reply.ip;
-    device.mask = reply.mask;
-    device.gateway = reply.gateway;
-    device.name = reply.name();
-    device.httpPort = reply.httpPortAsWritten;
-    device.dns1 = reply.dns1;
-    device.dns2 = reply.dns2;
-    device.dhcp = reply.dhcpOn;
-    return device;
+    return {.family = reply.family,
+            .mac = reply.mac,
+            .ip = reply.ip,
+            .mask = reply.mask,
+            .gateway = reply.gateway,
+            .name = reply.name(),
+            .httpPort = reply.httpPortAsWritten,
+            .dns1 = reply.dns1,
+            .dns2 = reply.dns2,
+            .dhcp = reply.dhcpOn};
 }
 
 }  // namespace detail
