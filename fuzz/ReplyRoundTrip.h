@@ -69,6 +69,22 @@ inline std::string checkCommonFields(std::span<const std::uint8_t> data, const D
     return checkName(reply);
 }
 
+/// What a device must hold to send this reply again. The port is the one the
+/// reply wrote, even where its length hides it; a second-family reply carries
+/// no DNS, and its encoder writes none.
+inline scanner::protocol::DeviceSettings settingsToResend(const DeviceReply& reply) {
+    return {.family = reply.family,
+            .mac = reply.mac,
+            .ip = reply.ip,
+            .mask = reply.mask,
+            .gateway = reply.gateway,
+            .name = reply.name(),
+            .httpPort = reply.httpPortAsWritten,
+            .dns1 = reply.dns1,
+            .dns2 = reply.dns2,
+            .dhcp = reply.dhcpOn};
+}
+
 }  // namespace detail
 
 inline std::string checkFirstFamily(std::span<const std::uint8_t> data) {
@@ -90,18 +106,8 @@ inline std::string checkFirstFamily(std::span<const std::uint8_t> data) {
     if (reply->ipModePresent && reply->dhcpOn != (data[69] != 0)) return "DHCP not from byte 69";
     if (length < 60 && reply->httpPort != 0) return "port taken from a reply under 60 bytes";
 
-    DeviceSettings device;
-    device.family = Family::First;
-    device.mac = reply->mac;
-    device.ip = reply->ip;
-    device.mask = reply->mask;
-    device.gateway = reply->gateway;
-    device.name = reply->name();
-    device.httpPort = reply->httpPortAsWritten;
-    device.dns1 = reply->dns1;
-    device.dns2 = reply->dns2;
-    device.dhcp = reply->dhcpOn;
-    const auto again = encodeFirstFamilyReply(device, reply->kind, data.size());
+    const auto again =
+        encodeFirstFamilyReply(detail::settingsToResend(*reply), reply->kind, data.size());
     if (again.size() != data.size()) return "re-encoded length differs";
     const auto decoded = decodeFirstFamily(again);
     if (!decoded) return "re-encoded reply ignored";
@@ -125,18 +131,10 @@ inline std::string checkSecondFamily(std::span<const std::uint8_t> data) {
         return "IP mode presence not from byte 61";
     if (reply->dhcpOn != (data[61] == 220)) return "DHCP not from byte 61";
 
-    DeviceSettings device;
-    device.family = Family::Second;
-    device.mac = reply->mac;
-    device.ip = reply->ip;
-    device.mask = reply->mask;
-    device.gateway = reply->gateway;
-    device.name = reply->name();
-    device.httpPort = reply->httpPort;
-    device.dhcp = reply->dhcpOn;
     const std::optional<std::uint8_t> modeByte =
         reply->ipModePresent ? std::nullopt : std::optional<std::uint8_t>(0);
-    const auto again = encodeSecondFamilyReply(device, data.size(), modeByte);
+    const auto again =
+        encodeSecondFamilyReply(detail::settingsToResend(*reply), data.size(), modeByte);
     if (again.size() != data.size()) return "re-encoded length differs";
     const auto decoded = decodeSecondFamily(again);
     if (!decoded) return "re-encoded reply ignored";

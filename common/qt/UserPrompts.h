@@ -55,4 +55,16 @@ private:
     QuestionIcon m_questionIcon;
 };
 
+/// Shows nothing and answers every question with Cancel: for programs that put
+/// a dialog on screen with nobody at it (pictures of the dialogs, timings).
+class SilentPrompts final : public UserPrompts {
+public:
+    void message(QWidget*, const QString&, const QString&) override {}
+    void warning(QWidget*, const QString&, const QString&) override {}
+    void error(QWidget*, const QString&, const QString&) override {}
+    bool okCancel(QWidget*, const QString&, const QString&) override { return false; }
+    void about(QWidget*) override {}
+    void openUrl(const QString&) override {}
+};
+
 }  // namespace common::qt

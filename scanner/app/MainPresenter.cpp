@@ -72,8 +72,7 @@ void MainPresenter::clearAndProbe() {
     m_table.clear();
     m_table.clearSelection();
     emptyFields();
-    m_channel.sendFirstFamilyProbe();
-    m_channel.sendSecondFamilyProbe();
+    m_channel.sendProbes();
 }
 
 void MainPresenter::emptyFields() {

@@ -118,29 +118,19 @@ void CommandChannel::clear() {
 // Each send goes out from a copy taken under the lock, never with the lock
 // held: a failed send may show a message box, and a box raised from the
 // receive thread waits for the GUI, which may itself be waiting to send.
-bool CommandChannel::sendFirstFamilyProbe() {
+bool CommandChannel::sendProbe(Family family) {
     protocol::ScanCommand copy;
     {
         std::lock_guard lock(m_mutex);
-        m_command.makeProbe(Family::First);
+        m_command.makeProbe(family);
         copy = m_command;
     }
-    return m_sender.sendCommand(Family::First, copy);
-}
-
-bool CommandChannel::sendSecondFamilyProbe() {
-    protocol::ScanCommand copy;
-    {
-        std::lock_guard lock(m_mutex);
-        m_command.makeProbe(Family::Second);
-        copy = m_command;
-    }
-    return m_sender.sendCommand(Family::Second, copy);
+    return m_sender.sendCommand(family, copy);
 }
 
 bool CommandChannel::sendProbes() {
-    const bool first = sendFirstFamilyProbe();
-    const bool second = sendSecondFamilyProbe();
+    const bool first = sendProbe(Family::First);
+    const bool second = sendProbe(Family::Second);
     return first && second;
 }
 

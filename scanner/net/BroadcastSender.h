@@ -88,8 +88,8 @@ public:
     /// The first-family probe, then the second-family probe; true when both
     /// went out somewhere.
     bool sendProbes();
-    bool sendFirstFamilyProbe();
-    bool sendSecondFamilyProbe();
+    /// One family's probe; true when it went out somewhere.
+    bool sendProbe(protocol::Family family);
     /// Sends the record as it stands as a family's datagram; onlyInterface
     /// as in BroadcastSender::sendCommand.
     bool sendCurrent(protocol::Family family, int onlyInterface = 0);

@@ -58,6 +58,11 @@ std::vector<std::uint8_t> encodeSecondFamilyReply(const DeviceSettings& device, 
     return out;
 }
 
+std::vector<std::uint8_t> encodeStatusReply(const DeviceSettings& device) {
+    return device.family == Family::First ? encodeFirstFamilyReply(device, ReplyKind::Status)
+                                          : encodeSecondFamilyReply(device);
+}
+
 std::optional<ReceivedCommand> decodeCommand(Family family, std::span<const std::uint8_t> bytes) {
     using namespace command;
     const std::size_t length = datagramLength(family);

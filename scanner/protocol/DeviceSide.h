@@ -42,6 +42,9 @@ std::vector<std::uint8_t> encodeFirstFamilyReply(const DeviceSettings& device, R
 std::vector<std::uint8_t> encodeSecondFamilyReply(const DeviceSettings& device,
                                                   std::size_t length = 62,
                                                   std::optional<std::uint8_t> ipModeByte = {});
+/// What a device answers a probe with on its family's port: a first-family
+/// status reply or a second-family reply, each at its default length.
+std::vector<std::uint8_t> encodeStatusReply(const DeviceSettings& device);
 
 /// A probe or modify command as a device reads it.
 struct ReceivedCommand {

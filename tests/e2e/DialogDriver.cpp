@@ -19,8 +19,7 @@
 #include "scanner/app/qt/DeviceListView.h"
 #include "scanner/app/qt/Fonts.h"
 #include "scanner/app/qt/MainDialog.h"
-#include "scanner/net/BroadcastSender.h"
-#include "scanner/net/ReceiveEngine.h"
+#include "scanner/net/Scanner.h"
 
 using scanner::app::Control;
 
@@ -59,15 +58,14 @@ int main(int argc, char** argv) {
 
     common::net::PosixSocketLayer sockets;
     scanner::net::ConsoleDiagnostics diagnostics;
-    scanner::net::BroadcastSender sender(sockets, diagnostics);
-    scanner::net::CommandChannel channel(sender);
-    scanner::net::DeviceTable table;
-    scanner::net::ReceiveEngine engine(sockets, diagnostics, channel, table);
+    // Built as brevik builds it.
+    scanner::net::Scanner core(sockets, diagnostics);
+    scanner::net::ReceiveEngine& engine = core.engine;
     AnsweringPrompts prompts;
     int result = 1;
     {
         scanner::app::qt::MainDialog dialog(
-            table, channel,
+            core.table, core.channel,
             [&] {
                 return engine.start(
                     scanner::net::ReceiveEngine::StartPlan::dialog([](int) { std::_Exit(3); }));

@@ -12,8 +12,7 @@
 #include <thread>
 
 #include "common/net/PosixSocketLayer.h"
-#include "scanner/net/BroadcastSender.h"
-#include "scanner/net/ReceiveEngine.h"
+#include "scanner/net/Scanner.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -25,10 +24,10 @@ int main(int argc, char** argv) {
 
     common::net::PosixSocketLayer sockets;
     scanner::net::ConsoleDiagnostics diagnostics;
-    scanner::net::BroadcastSender sender(sockets, diagnostics);
-    scanner::net::CommandChannel channel(sender);
-    scanner::net::DeviceTable table;
-    scanner::net::ReceiveEngine engine(sockets, diagnostics, channel, table);
+    // Built as brevik builds it.
+    scanner::net::Scanner core(sockets, diagnostics);
+    scanner::net::DeviceTable& table = core.table;
+    scanner::net::ReceiveEngine& engine = core.engine;
     if (!engine.start(scanner::net::ReceiveEngine::StartPlan::dialog([](int status) {
             std::fprintf(stderr, "receive set-up failed\n");
             std::_Exit(status == 0 ? 1 : status);

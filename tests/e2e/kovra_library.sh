@@ -16,9 +16,8 @@ source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup || exit $?
 work=$NETNS_WORKDIR
 
-source "$(dirname "$0")/second_adapter.sh"
 source "$(dirname "$0")/setup_log.sh"
-second_adapter_setup || exit 1
+netns_add_second_link || exit 1
 
 printf 'admin:admin\n' > "$work/login"
 printf 'admin:not-the-password\n' > "$work/wrong"
@@ -29,7 +28,7 @@ SECOND=(--family1 0 --family2 0 --onvif 3 --seed 77 --subnet 10.78.0.0/16)
 "$DEVSIM" "${SECOND[@]}" --list --json --details > "$work/second.json" || exit 1
 devsim_start "$DEVSIM" "${FIRST[@]}" --interface veth-dev --discovery-delay-ms 300 \
   --log "$work/writes.log" || exit 1
-second_devsim_start "$DEVSIM" "${SECOND[@]}" --discovery-delay-ms 300 || { echo "FAIL: second devsim did not start"; exit 1; }
+devsim2_start "$DEVSIM" "${SECOND[@]}" --discovery-delay-ms 300 --interface veth-dev2 || { echo "FAIL: second devsim did not start"; exit 1; }
 touch "$work/writes.log"
 
 failures=0
@@ -37,7 +36,6 @@ pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 drive() { in_pc "$DRIVER" "$LIB" "$@"; }
 pick() { "$DRIVER" - pick "$@"; }
-mark() { wc -l < "$work/writes.log"; }
 
 # 1. Every device, on both adapters, with exact fields.
 if drive search --credentials "$work/login" --expect "$work/first.json" --expect "$work/second.json"; then

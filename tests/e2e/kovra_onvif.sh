@@ -18,9 +18,8 @@ DEVSIM=$1 KOVRA=$2 DRIVER=$3 JSON=$4
 source "$(dirname "$0")/../../tools/netns/netns.sh"
 netns_setup || exit $?
 work=$NETNS_WORKDIR
-source "$(dirname "$0")/second_adapter.sh"
 source "$(dirname "$0")/setup_log.sh"
-second_adapter_setup || exit 1
+netns_add_second_link || exit 1
 
 printf 'admin\n' > "$work/password"
 printf 'not-the-password\n' > "$work/wrong"
@@ -37,7 +36,7 @@ SECOND=(--family1 0 --family2 0 --onvif 3 --seed 77 --subnet 10.78.0.0/16)
 # After a reboot a device is silent --reboot-ms; short, so later searches see it again.
 devsim_start "$DEVSIM" "${FIRST[@]}" --interface veth-dev --discovery-delay-ms 200 \
   --reboot-ms 200 --log "$work/writes.log" || exit 1
-second_devsim_start "$DEVSIM" "${SECOND[@]}" --discovery-delay-ms 200 || exit 1
+devsim2_start "$DEVSIM" "${SECOND[@]}" --discovery-delay-ms 200 --interface veth-dev2 || exit 1
 touch "$work/writes.log"
 
 failures=0
@@ -45,7 +44,6 @@ pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 kovra() { in_pc "$KOVRA" "$@"; }
 pick() { "$DRIVER" - pick "$@"; }
-mark() { wc -l < "$work/writes.log"; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 ldd "$KOVRA" | grep -q 'libKovra.so => .*/lib/libKovra.so' || fail "kovra is not bound to the built libKovra.so"

@@ -46,7 +46,6 @@ pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 kovra() { in_pc "$KOVRA" "$@"; }
 pick() { "$DRIVER" - pick "$work/fleet.json" "$@"; }
-mark() { wc -l < "$work/writes.log"; }
 # Writes since a mark that went to the device at an address.
 writes_to() { log_since "$1" | grep -F "\"ip\":\"$2\"" | grep -v '"listener"'; }
 # Requests with credentials that a listener received, in either log.

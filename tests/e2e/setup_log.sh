@@ -2,6 +2,8 @@
 # write. Needs $work (the folder holding writes.log) and the calling script's
 # pass and fail.
 
+# A mark: how many lines the log holds now.
+mark() { wc -l < "$work/writes.log"; }
 # Lines the log gained since a mark, and a check that one of them holds a text.
 log_since() { tail -n +"$(( $1 + 1 ))" "$work/writes.log"; }
 log_has() { log_since "$1" | grep -F "\"op\":\"$2\"" | grep -qF "$3"; }

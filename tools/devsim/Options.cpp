@@ -89,6 +89,20 @@ bool parseMillisecondRange(const std::string& text, int& min, int& max) {
     return number(view.substr(0, dash), min) && number(view.substr(dash + 1), max) && min <= max;
 }
 
+// A switch that adds N devices of one kind: its name, the count it sets and
+// its help text. Each group lists them in the order --help shows them.
+struct DeviceCountOption {
+    const char* name;
+    int& count;
+    const char* help;
+};
+
+void addDeviceCounts(CLI::Option_group& group, int most,
+                     std::initializer_list<DeviceCountOption> switches) {
+    for (const DeviceCountOption& option : switches)
+        group.add_option(option.name, option.count, option.help)->check(CLI::Range(0, most));
+}
+
 }  // namespace
 
 int parseOptions(int argc, const char* const* argv, Options& options, std::ostream& out,
@@ -145,22 +159,17 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
         app.add_option_group("Faulty devices",
                              "Devices whose answers a scanner must ignore; each switch adds "
                              "N of each family. They are left out of --list --json.");
-    faults
-        ->add_option("--bad-magic", fleet.badMagic,
-                     "N devices answering \"DARuV\" / \"QZCam\" followed by a non-zero byte")
-        ->check(CLI::Range(0, 100000));
-    faults
-        ->add_option("--truncated", fleet.truncated,
-                     "N devices answering one byte short (49 / 61 bytes)")
-        ->check(CLI::Range(0, 100000));
-    faults
-        ->add_option("--oversize", fleet.oversize,
-                     "N devices answering with 120 bytes, more than the scanner's buffer")
-        ->check(CLI::Range(0, 100000));
-    faults
-        ->add_option("--bad-kind", fleet.badKind,
-                     "N first-family devices answering with reply kind 2 (first family only)")
-        ->check(CLI::Range(0, 100000));
+    addDeviceCounts(
+        *faults, 100000,
+        {
+            {"--bad-magic", fleet.badMagic,
+             "N devices answering \"DARuV\" / \"QZCam\" followed by a non-zero byte"},
+            {"--truncated", fleet.truncated, "N devices answering one byte short (49 / 61 bytes)"},
+            {"--oversize", fleet.oversize,
+             "N devices answering with 120 bytes, more than the scanner's buffer"},
+            {"--bad-kind", fleet.badKind,
+             "N first-family devices answering with reply kind 2 (first family only)"},
+        });
     faults
         ->add_option("--garbage-rate", sim.garbagePerSecond,
                      "Random datagrams per second, alternately to both ports")
@@ -208,22 +217,19 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
                      "a time: a request that comes while it is busy waits for those before it, "
                      "on any connection. Default 0 (at once)")
         ->type_name("MIN-MAX");
-    onvifGroup
-        ->add_option("--onvif-silent", options.onvifFleet.silent,
-                     "N ONVIF devices that accept connections and never answer")
-        ->check(CLI::Range(0, 10000));
-    onvifGroup
-        ->add_option("--onvif-malformed", options.onvifFleet.malformed,
-                     "N ONVIF devices whose service answers are malformed XML")
-        ->check(CLI::Range(0, 10000));
-    onvifGroup
-        ->add_option("--onvif-double-discovery", options.onvifFleet.doubleDiscovery,
-                     "N ONVIF devices that answer every probe twice")
-        ->check(CLI::Range(0, 10000));
-    onvifGroup
-        ->add_option("--onvif-unreachable-xaddr", options.onvifFleet.unreachableXAddr,
-                     "N ONVIF devices whose XAddrs list an unreachable address (192.0.2.x) first")
-        ->check(CLI::Range(0, 10000));
+    auto& onvifFleet = options.onvifFleet;
+    addDeviceCounts(*onvifGroup, 10000,
+                    {
+                        {"--onvif-silent", onvifFleet.silent,
+                         "N ONVIF devices that accept connections and never answer"},
+                        {"--onvif-malformed", onvifFleet.malformed,
+                         "N ONVIF devices whose service answers are malformed XML"},
+                        {"--onvif-double-discovery", onvifFleet.doubleDiscovery,
+                         "N ONVIF devices that answer every probe twice"},
+                        {"--onvif-unreachable-xaddr", onvifFleet.unreachableXAddr,
+                         "N ONVIF devices whose XAddrs list an unreachable address (192.0.2.x) "
+                         "first"},
+                    });
 
     auto* quirks = app.add_option_group(
         "ONVIF quirks",
@@ -231,47 +237,38 @@ int parseOptions(int argc, const char* const* argv, Options& options, std::ostre
         "switch adds N of them after the others. Those a finder reads in full (cloned-mac, dhcp, "
         "two-http-ports, extra-scopes) are in --list --json; --details lists them all, with the "
         "quirk as their fault");
-    const std::pair<const char*, std::pair<int*, const char*>> quirkOptions[] = {
-        {"--onvif-cloned-mac",
-         {&options.onvifFleet.clonedMac,
-          "N ONVIF devices that report the MAC of another (well-behaved) ONVIF device, as a "
-          "cloned MAC or a two-channel encoder does; with their own MAC in the neighbour table, "
-          "both addresses share one link"}},
-        {"--onvif-dhcp",
-         {&options.onvifFleet.dhcp,
-          "N ONVIF devices that take their address and DNS servers from DHCP (FromDHCP in "
-          "GetNetworkInterfaces and GetDNS)"}},
-        {"--onvif-two-http-ports",
-         {&options.onvifFleet.twoHttpPorts,
-          "N ONVIF devices that serve HTTP on port 80 and on 8080 (two Port elements in "
-          "GetNetworkProtocols); a SetNetworkProtocols with one HTTP port drops the other"}},
-        {"--onvif-https-only",
-         {&options.onvifFleet.httpsOnly,
-          "N ONVIF devices whose XAddr is https://IP/onvif/device_service, with HTTP off and "
-          "HTTPS on 443 in GetNetworkProtocols; served over TLS with a self-signed certificate "
-          "made at start"}},
-        {"--onvif-dns-fails",
-         {&options.onvifFleet.dnsFails,
-          "N ONVIF devices whose GetDNS answers with a fault (Receiver, ter:Action)"}},
-        {"--onvif-extra-scopes",
-         {&options.onvifFleet.extraScopes,
-          "N ONVIF devices with a second name scope (name/Zweitname%20K) and two more location "
-          "scopes (location/country/Norge, location/city/Troms%C3%B8)"}},
-        {"--onvif-latin1-name",
-         {&options.onvifFleet.latin1Name,
-          "N ONVIF devices named \"Caméra Entrée K\" at \"Façade Süd\" whose name and "
-          "location scopes percent-encode Latin-1 bytes (Cam%E9ra%20Entr%E9e%20K)"}},
-        {"--onvif-basic-only",
-         {&options.onvifFleet.basicOnly,
-          "N ONVIF devices that take HTTP Basic only (a 401 with a Basic challenge; no Digest, "
-          "no UsernameToken, no anonymous reads)"}},
-        {"--onvif-foreign-xaddr",
-         {&options.onvifFleet.foreignXAddr,
-          "N ONVIF devices whose only XAddr names another host (--onvif-foreign-host) instead of "
-          "their own address"}},
-    };
-    for (const auto& [name, target] : quirkOptions)
-        quirks->add_option(name, *target.first, target.second)->check(CLI::Range(0, 10000));
+    addDeviceCounts(
+        *quirks, 10000,
+        {
+            {"--onvif-cloned-mac", onvifFleet.clonedMac,
+             "N ONVIF devices that report the MAC of another (well-behaved) ONVIF device, as a "
+             "cloned MAC or a two-channel encoder does; with their own MAC in the neighbour table, "
+             "both addresses share one link"},
+            {"--onvif-dhcp", onvifFleet.dhcp,
+             "N ONVIF devices that take their address and DNS servers from DHCP (FromDHCP in "
+             "GetNetworkInterfaces and GetDNS)"},
+            {"--onvif-two-http-ports", onvifFleet.twoHttpPorts,
+             "N ONVIF devices that serve HTTP on port 80 and on 8080 (two Port elements in "
+             "GetNetworkProtocols); a SetNetworkProtocols with one HTTP port drops the other"},
+            {"--onvif-https-only", onvifFleet.httpsOnly,
+             "N ONVIF devices whose XAddr is https://IP/onvif/device_service, with HTTP off and "
+             "HTTPS on 443 in GetNetworkProtocols; served over TLS with a self-signed certificate "
+             "made at start"},
+            {"--onvif-dns-fails", onvifFleet.dnsFails,
+             "N ONVIF devices whose GetDNS answers with a fault (Receiver, ter:Action)"},
+            {"--onvif-extra-scopes", onvifFleet.extraScopes,
+             "N ONVIF devices with a second name scope (name/Zweitname%20K) and two more location "
+             "scopes (location/country/Norge, location/city/Troms%C3%B8)"},
+            {"--onvif-latin1-name", onvifFleet.latin1Name,
+             "N ONVIF devices named \"Caméra Entrée K\" at \"Façade Süd\" whose name and "
+             "location scopes percent-encode Latin-1 bytes (Cam%E9ra%20Entr%E9e%20K)"},
+            {"--onvif-basic-only", onvifFleet.basicOnly,
+             "N ONVIF devices that take HTTP Basic only (a 401 with a Basic challenge; no Digest, "
+             "no UsernameToken, no anonymous reads)"},
+            {"--onvif-foreign-xaddr", onvifFleet.foreignXAddr,
+             "N ONVIF devices whose only XAddr names another host (--onvif-foreign-host) "
+             "instead of their own address"},
+        });
     std::vector<std::string> foreignHosts;
     quirks
         ->add_option("--onvif-foreign-host", foreignHosts,

@@ -138,46 +138,43 @@ netns_add_second_link() {
 in_pc() { ip netns exec "$NETNS_PC" "$@"; }
 in_devices() { ip netns exec "$NETNS_DEVICES" "$@"; }
 
-# devsim_start DEVSIM [args...]: runs devsim in "devices" and waits (up to
-# 10 s) for its ready line. Its standard error goes to $DEVSIM_LOG.
-devsim_start() {
-  local devsim=$1; shift
-  DEVSIM_LOG="$NETNS_WORKDIR/devsim.log"
+# netns_start_devsim NAMESPACE PID_VARIABLE LOG_VARIABLE LOG_FILE WHAT DEVSIM
+# [args...]: runs devsim in NAMESPACE with its standard error in
+# $NETNS_WORKDIR/LOG_FILE and waits (up to 10 s) for its ready line. Sets the
+# two variables named; the PID one is emptied again when devsim exits at once.
+netns_start_devsim() {
+  local namespace=$1 what=$5 devsim=$6
+  local -n started_pid=$2 started_log=$3
+  started_log="$NETNS_WORKDIR/$4"
+  shift 6
   # Not through in_devices: a function would run in a subshell, and $! would
   # be that shell rather than devsim. `ip netns exec` execs devsim itself.
-  ip netns exec "$NETNS_DEVICES" "$devsim" "$@" 2>"$DEVSIM_LOG" &
-  DEVSIM_PID=$!
+  ip netns exec "$namespace" "$devsim" "$@" 2>"$started_log" &
+  started_pid=$!
   local tries=0
-  until grep -q "devsim: listening" "$DEVSIM_LOG" 2>/dev/null; do
-    if ! kill -0 "$DEVSIM_PID" 2>/dev/null; then
-      netns_log "devsim did not start:"; cat "$DEVSIM_LOG" >&2
-      DEVSIM_PID=""
+  until grep -q "devsim: listening" "$started_log" 2>/dev/null; do
+    if ! kill -0 "$started_pid" 2>/dev/null; then
+      netns_log "$what did not start:"; cat "$started_log" >&2
+      started_pid=""
       return 1
     fi
     tries=$((tries + 1))
-    if [ $tries -gt 200 ]; then netns_log "devsim not ready after 10 s"; return 1; fi
+    if [ $tries -gt 200 ]; then netns_log "$what not ready after 10 s"; return 1; fi
     sleep 0.05
   done
+}
+
+# devsim_start DEVSIM [args...]: runs devsim in "devices" and waits (up to
+# 10 s) for its ready line. Its standard error goes to $DEVSIM_LOG.
+devsim_start() {
+  netns_start_devsim "$NETNS_DEVICES" DEVSIM_PID DEVSIM_LOG devsim.log devsim "$@"
 }
 
 # devsim2_start DEVSIM [args...]: the same in the second devices namespace;
 # its standard error goes to $DEVSIM2_LOG.
 devsim2_start() {
-  local devsim=$1; shift
-  DEVSIM2_LOG="$NETNS_WORKDIR/devsim2.log"
-  ip netns exec "$NETNS_DEVICES2" "$devsim" "$@" 2>"$DEVSIM2_LOG" &
-  DEVSIM2_PID=$!
-  local tries=0
-  until grep -q "devsim: listening" "$DEVSIM2_LOG" 2>/dev/null; do
-    if ! kill -0 "$DEVSIM2_PID" 2>/dev/null; then
-      netns_log "devsim (second link) did not start:"; cat "$DEVSIM2_LOG" >&2
-      DEVSIM2_PID=""
-      return 1
-    fi
-    tries=$((tries + 1))
-    if [ $tries -gt 200 ]; then netns_log "devsim (second link) not ready after 10 s"; return 1; fi
-    sleep 0.05
-  done
+  netns_start_devsim "$NETNS_DEVICES2" DEVSIM2_PID DEVSIM2_LOG devsim2.log \
+    "devsim (second link)" "$@"
 }
 
 # devsim_stop: SIGTERM, wait, and show its closing line.

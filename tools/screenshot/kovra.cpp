@@ -92,16 +92,6 @@ private:
     std::vector<DeviceRecord> m_array;
 };
 
-class SilentPrompts final : public common::qt::UserPrompts {
-public:
-    void message(QWidget*, const QString&, const QString&) override {}
-    void warning(QWidget*, const QString&, const QString&) override {}
-    void error(QWidget*, const QString&, const QString&) override {}
-    bool okCancel(QWidget*, const QString&, const QString&) override { return false; }
-    void about(QWidget*) override {}
-    void openUrl(const QString&) override {}
-};
-
 QString sibling(const QString& path, const char* suffix) {
     return QString(path).replace(
         QStringLiteral(".png"),
@@ -138,7 +128,7 @@ int main(int argc, char** argv) {
     QObject dispatchContext;
     common::qt::QtDispatcher dispatcher(dispatchContext);
     ShowcaseLibrary library(dispatcher, rows);
-    SilentPrompts prompts;
+    common::qt::SilentPrompts prompts;
     finder::app::qt::MainDialog dialog(library, prompts);
     dialog.show();
     QTableWidget& list = *dialog.list();

@@ -30,16 +30,6 @@ namespace {
 using scanner::protocol::DeviceSettings;
 using scanner::protocol::Family;
 
-class SilentPrompts final : public common::qt::UserPrompts {
-public:
-    void message(QWidget*, const QString&, const QString&) override {}
-    void warning(QWidget*, const QString&, const QString&) override {}
-    void error(QWidget*, const QString&, const QString&) override {}
-    bool okCancel(QWidget*, const QString&, const QString&) override { return false; }
-    void about(QWidget*) override {}
-    void openUrl(const QString&) override {}
-};
-
 class QuietDiagnostics final : public scanner::net::Diagnostics {
 public:
     void print(const std::string&) override {}
@@ -47,16 +37,8 @@ public:
 };
 
 void hear(scanner::net::DeviceTable& table, const DeviceSettings& settings) {
-    if (settings.family == Family::First) {
-        const auto bytes = scanner::protocol::encodeFirstFamilyReply(
-            settings, scanner::protocol::ReplyKind::Status);
-        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
-                                      static_cast<int>(bytes.size()));
-    } else {
-        const auto bytes = scanner::protocol::encodeSecondFamilyReply(settings);
-        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
-                                      static_cast<int>(bytes.size()));
-    }
+    const auto bytes = scanner::protocol::encodeStatusReply(settings);
+    scanner::net::deliverDatagram(table, settings.family, bytes, static_cast<int>(bytes.size()));
 }
 
 }  // namespace
@@ -77,7 +59,7 @@ int main(int argc, char** argv) {
     scanner::net::BroadcastSender sender(sockets, diagnostics);
     scanner::net::CommandChannel channel(sender);
     scanner::net::DeviceTable table;
-    SilentPrompts prompts;
+    common::qt::SilentPrompts prompts;
     scanner::app::qt::MainDialog dialog(
         table, channel, [] { return true; }, prompts);
     dialog.show();

@@ -147,8 +147,8 @@ public:
     int probe() {
         m_probeTime = Clock::now();
         m_probeWaitTime = m_clock.now();
-        const bool first = m_scanner.channel.sendFirstFamilyProbe();
-        const bool second = m_scanner.channel.sendSecondFamilyProbe();
+        const bool first = m_scanner.channel.sendProbe(protocol::Family::First);
+        const bool second = m_scanner.channel.sendProbe(protocol::Family::Second);
         return int{first} + int{second};
     }
     /// How many interfaces the probes go out on (0 when they take the routing

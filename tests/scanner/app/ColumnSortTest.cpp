@@ -31,16 +31,50 @@ std::vector<std::string> column(const DeviceRows& rows, int c) {
 
 using Names = std::vector<std::string>;
 
-TEST(ColumnSort, NamesByUnsignedBytesDescendingFirstThenAscending) {
-    DeviceRows rows = rowsOf({{"1", "ABC", "a"}, {"2", "abc", "b"}, {"3", "Abd", "c"}});
-    ColumnSort sort;
-    ASSERT_TRUE(sort.onHeaderClick(1, rows));
-    EXPECT_EQ(column(rows, 1), (Names{"abc", "Abd", "ABC"}));
-    ASSERT_TRUE(sort.onHeaderClick(1, rows));
-    EXPECT_EQ(column(rows, 1), (Names{"ABC", "Abd", "abc"}));
-    ASSERT_TRUE(sort.onHeaderClick(1, rows));
-    EXPECT_EQ(column(rows, 1), (Names{"abc", "Abd", "ABC"}));
+// Each column's key: the first click puts the highest on top, the next the
+// lowest, the one after the highest again.
+struct KeyCase {
+    const char* name;
+    int column;
+    std::vector<RowTexts> rows;
+    Names highestFirst;  ///< the column's texts after the first click
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class ColumnSortKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ColumnSortKey, DescendingFirstThenAscendingThenDescending) {
+    const KeyCase& c = GetParam();
+    DeviceRows rows = rowsOf(c.rows);
+    const Names lowestFirst(c.highestFirst.rbegin(), c.highestFirst.rend());
+    ColumnSort sort;
+    ASSERT_TRUE(sort.onHeaderClick(c.column, rows));
+    EXPECT_EQ(column(rows, c.column), c.highestFirst);
+    ASSERT_TRUE(sort.onHeaderClick(c.column, rows));
+    EXPECT_EQ(column(rows, c.column), lowestFirst);
+    ASSERT_TRUE(sort.onHeaderClick(c.column, rows));
+    EXPECT_EQ(column(rows, c.column), c.highestFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, ColumnSortKey,
+    ::testing::Values(KeyCase{"NamesByUnsignedBytes",
+                              1,
+                              {{"1", "ABC", "a"}, {"2", "abc", "b"}, {"3", "Abd", "c"}},
+                              {"abc", "Abd", "ABC"}},
+                      KeyCase{"PaddedAddressesNumerically",
+                              2,
+                              {{"1", "a", "192.168.001.002"}, {"2", "b", "192.168.001.010"}},
+                              {"192.168.001.010", "192.168.001.002"}},
+                      // As text "9" > "2" > "10"; by value 10 is the highest.
+                      KeyCase{"HiddenNumberByDecimalValueNotText",
+                              0,
+                              {{"9", "a", ""}, {"10", "b", ""}, {"2", "c", ""}},
+                              {"10", "9", "2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ColumnSort, TextKeysCompareAsUnsignedBytesWithPrefixBelow) {
     // 0xE4 is above 'z' only when bytes are unsigned; "CAM" is a prefix of "CAM-2".
@@ -49,25 +83,6 @@ TEST(ColumnSort, TextKeysCompareAsUnsignedBytesWithPrefixBelow) {
     ColumnSort sort;
     sort.onHeaderClick(1, rows);
     EXPECT_EQ(column(rows, 1), (Names{"\xE4", "z", "CAM-2", "CAM"}));
-}
-
-TEST(ColumnSort, PaddedAddressesSortNumerically) {
-    DeviceRows rows = rowsOf({{"1", "a", "192.168.001.002"}, {"2", "b", "192.168.001.010"}});
-    ColumnSort sort;
-    sort.onHeaderClick(2, rows);
-    EXPECT_EQ(column(rows, 2), (Names{"192.168.001.010", "192.168.001.002"}));
-    sort.onHeaderClick(2, rows);
-    EXPECT_EQ(column(rows, 2), (Names{"192.168.001.002", "192.168.001.010"}));
-}
-
-TEST(ColumnSort, HiddenNumberColumnSortsByDecimalValueNotText) {
-    // As text "9" > "2" > "10"; by value 10 is the highest.
-    DeviceRows rows = rowsOf({{"9", "a", ""}, {"10", "b", ""}, {"2", "c", ""}});
-    ColumnSort sort;
-    sort.onHeaderClick(0, rows);
-    EXPECT_EQ(column(rows, 0), (Names{"10", "9", "2"}));
-    sort.onHeaderClick(0, rows);
-    EXPECT_EQ(column(rows, 0), (Names{"2", "9", "10"}));
 }
 
 TEST(ColumnSort, EqualKeysSwapOnEveryClick) {

@@ -198,7 +198,7 @@ TEST(CommandChannelLocking, AFailedSendsMessageBoxDoesNotHoldTheRecord) {
     BroadcastSender sender(sockets, box);
     CommandChannel channel(sender);
     box.channel = &channel;
-    EXPECT_FALSE(channel.sendFirstFamilyProbe());
+    EXPECT_FALSE(channel.sendProbe(Family::First));
     box.other.join();
     EXPECT_TRUE(box.answered) << "the record stayed locked while the box was open";
 }

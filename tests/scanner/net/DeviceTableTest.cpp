@@ -454,10 +454,7 @@ TEST_F(DeviceTableDialog, UpdateSelectedWritesSettingsButNeverTheMacKey) {
 class DeviceTableInterface : public ::testing::TestWithParam<Family> {
 protected:
     void reply(const DeviceSettings& d, int index, const char* name) {
-        const Bytes bytes =
-            d.family == Family::First
-                ? scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, 70)
-                : scanner::protocol::encodeSecondFamilyReply(d, 62);
+        const Bytes bytes = scanner::protocol::encodeStatusReply(d);
         table.apply(d.family == Family::First ? *scanner::protocol::decodeFirstFamily(bytes)
                                               : *scanner::protocol::decodeSecondFamily(bytes),
                     {index, name});
@@ -528,10 +525,7 @@ TEST_P(DeviceTableLinks, TwinsAreOneEntryEachAndOneDeviceOnTwoLinksStaysOne) {
         d.mac = {0x02, 0xbb, 0, 0, 0, 1};
         d.ip = step.ip;
         d.name = step.name;
-        const Bytes bytes =
-            family == Family::First
-                ? scanner::protocol::encodeFirstFamilyReply(d, ReplyKind::Status, 70)
-                : scanner::protocol::encodeSecondFamilyReply(d, 62);
+        const Bytes bytes = scanner::protocol::encodeStatusReply(d);
         scanner::net::deliverDatagram(table, family, bytes, static_cast<int>(bytes.size()),
                                       {step.link, linkNames[step.link]});
     }

@@ -146,6 +146,13 @@ TEST(DeviceReplyEncoder, LengthsAreClampedAndNamesCutToTheFamilysWidth) {
     EXPECT_EQ(second->name(), "ABCDEFGHIJKLMNOPQRS");
 }
 
+TEST(DeviceReplyEncoder, StatusReplyIsTheOneOfTheDevicesOwnFamily) {
+    EXPECT_EQ(encodeStatusReply(device(Family::First)),
+              encodeFirstFamilyReply(device(Family::First), ReplyKind::Status, 70));
+    EXPECT_EQ(encodeStatusReply(device(Family::Second)),
+              encodeSecondFamilyReply(device(Family::Second), 62));
+}
+
 TEST(DeviceReplyEncoder, SecondFamilyIpModeByteOverride) {
     DeviceSettings d = device(Family::Second);
     d.dhcp = true;

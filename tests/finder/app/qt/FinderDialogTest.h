@@ -19,6 +19,7 @@
 #include "finder/setup/qt/SetupDialog.h"
 #include "tests/finder/support/FakeSearchLibrary.h"
 #include "tests/support/qt/ScriptedPrompts.h"
+#include "tests/support/qt/TableClicks.h"
 
 namespace finder_qt_testing {
 
@@ -48,17 +49,9 @@ protected:
         for (int row = 0; row < list().rowCount(); ++row) out << shown(row, 0);
         return out;
     }
-    QPoint rowPoint(int row) const {
-        return list().visualRect(list().model()->index(row, 1)).center();
-    }
-    void clickRow(int row) {
-        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, rowPoint(row));
-    }
-    void clickHeader(int column) {
-        QHeaderView* header = list().horizontalHeader();
-        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
-    }
+    QPoint rowPoint(int row) const { return qt_testing::rowPoint(list(), row); }
+    void clickRow(int row) { qt_testing::clickRow(list(), row); }
+    void clickHeader(int column) { qt_testing::clickHeader(list(), column); }
     /// Runs fn from the event loop once the current modal window is up.
     static void whenModal(std::function<void(QWidget*)> fn) {
         auto* timer = new QTimer;

@@ -13,15 +13,14 @@
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/CommandLine.h"
 #include "scanner/protocol/DeviceSide.h"
-#include "tests/scanner/app/cli/SteppedClock.h"
+#include "tests/scanner/app/cli/CliRun.h"
 
 namespace {
 
-using scanner::app::cli::CliEnvironment;
 using scanner::protocol::DeviceSettings;
 using scanner::protocol::Family;
 using scanner::protocol::ReplyKind;
-using testing_support::FakeSocketLayer;
+using namespace testing_support;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kMac = "00:1a:2b:3c:4d:5e";
@@ -97,36 +96,13 @@ private:
     std::size_t m_seen = 0;
 };
 
-struct CliRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-    std::vector<testing_support::SentDatagram> commands;  ///< everything but probes
-};
-
 CliRun runWith(const std::vector<Device>& devices, std::vector<std::string> args) {
     FakeSocketLayer sockets;
-    CliRun run;
-    {
-        std::vector<std::unique_ptr<SimulatedDevice>> running;
-        for (const auto& d : devices)
-            running.push_back(std::make_unique<SimulatedDevice>(sockets, d));
-        args.insert(args.begin(), "brevik");
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        std::ostringstream out, err;
-        testing_support::SteppedClock clock(sockets, [&running] {
-            for (const auto& device : running) device->takeTurn();
-        });
-        CliEnvironment env{sockets, out, err, clock};
-        run.code =
-            scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env);
-        run.out = out.str();
-        run.err = err.str();
-    }
-    for (const auto& d : sockets.sent())
-        if (d.bytes[6] != 2) run.commands.push_back(d);
-    return run;
+    std::vector<std::unique_ptr<SimulatedDevice>> running;
+    for (const auto& d : devices) running.push_back(std::make_unique<SimulatedDevice>(sockets, d));
+    return runBrevik(sockets, std::move(args), [&running] {
+        for (const auto& device : running) device->takeTurn();
+    });
 }
 
 Device shortReply(std::size_t length, std::function<void(DeviceSettings&)> change = {}) {
@@ -178,20 +154,12 @@ TEST_P(CommandLineField, SendsWhatWasAskedAndClaimsOnlyWhatItChecked) {
     std::vector<std::string> args = {"set", kMac};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CliRun run = runWith(c.devices, args);
-    const std::string all = run.out + run.err;
-    EXPECT_EQ(run.code, c.code) << all;
-    for (const auto& text : c.says)
-        EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
-    for (const auto& text : c.neverSays)
-        EXPECT_EQ(all.find(text), std::string::npos) << text << "\n" << all;
-    if (!c.commandTo) {
-        EXPECT_TRUE(run.commands.empty()) << "only probes may be sent";
-        return;
-    }
-    ASSERT_EQ(run.commands.size(), 1u);
-    EXPECT_EQ(run.commands[0].to.port, *c.commandTo);
+    const SentDatagram* command =
+        expectSetOutcome(run, c.code, c.says, c.neverSays, c.commandTo.has_value());
+    if (!command) return;
+    EXPECT_EQ(command->to.port, *c.commandTo);
     for (const ByteAt& b : c.bytes)
-        EXPECT_EQ(run.commands[0].bytes.at(b.offset), b.value) << "byte " << b.offset;
+        EXPECT_EQ(command->bytes.at(b.offset), b.value) << "byte " << b.offset;
 }
 
 const auto kDhcpCamera = [](DeviceSettings& s) { s.dhcp = true; };
@@ -499,12 +467,9 @@ TEST(CommandLineFieldScan, APortlessReplyGivesOnePortWhicheverDeviceAnsweredFirs
         const Bytes b = encodeFirstFamilyReply(other, ReplyKind::Status, 55);
         sockets.deliver(4022, cameraFirst ? a : b);
         sockets.deliver(4022, cameraFirst ? b : a);
-        std::ostringstream out, err;
-        testing_support::SteppedClock clock(sockets);
-        CliEnvironment env{sockets, out, err, clock};
-        const char* argv[] = {"brevik", "scan", "--json", "--wait", "0.2"};
-        ASSERT_EQ(scanner::app::cli::runCommandLine(5, argv, env), 0) << err.str();
-        for (const auto& device : nlohmann::json::parse(out.str()))
+        const CliRun run = runBrevik(sockets, {"scan", "--json", "--wait", "0.2"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        for (const auto& device : nlohmann::json::parse(run.out))
             EXPECT_EQ(device["http_port"], 0) << device["name"];
     }
 }
@@ -513,17 +478,12 @@ std::string scanOutput(const std::vector<DeviceSettings>& devices, const char* f
                        std::string* errOut = nullptr) {
     FakeSocketLayer sockets;
     for (const auto& d : devices)
-        sockets.deliver(scanner::protocol::portOf(d.family),
-                        d.family == Family::First ? encodeFirstFamilyReply(d, ReplyKind::Status, 70)
-                                                  : encodeSecondFamilyReply(d, 62));
-    std::ostringstream out, err;
-    testing_support::SteppedClock clock(sockets);
-    CliEnvironment env{sockets, out, err, clock};
-    std::vector<const char*> argv = {"brevik", "scan", "--wait", "0.2"};
-    if (format) argv.push_back(format);
-    scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env);
-    if (errOut) *errOut = err.str();
-    return out.str();
+        sockets.deliver(scanner::protocol::portOf(d.family), encodeStatusReply(d));
+    std::vector<std::string> args = {"scan", "--wait", "0.2"};
+    if (format) args.push_back(format);
+    const CliRun run = runBrevik(sockets, args);
+    if (errOut) *errOut = run.err;
+    return run.out;
 }
 
 TEST(CommandLineFieldScan, ControlBytesInNamesAreEscapedInTableAndCsv) {
@@ -580,26 +540,19 @@ TEST(CommandLineFieldScan, OneMacOnBothPortsIsPointedOut) {
 TEST(CommandLineFieldMessages, APortInUseSaysWhatToDo) {
     FakeSocketLayer sockets;
     sockets.failNth(testing_support::Op::Bind, 2, 98);
-    std::ostringstream out, err;
-    testing_support::SteppedClock clock(sockets);
-    CliEnvironment env{sockets, out, err, clock};
-    const char* argv[] = {"brevik", "scan", "--wait", "0.1"};
-    EXPECT_EQ(scanner::app::cli::runCommandLine(4, argv, env), 1);
-    EXPECT_NE(err.str().find("ERROR:  98 bind() failed\n"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find(scanner::app::uiTexts().portInUse), std::string::npos);
-    EXPECT_NE(err.str().find("Close it and start brevik again"), std::string::npos);
+    const CliRun run = runBrevik(sockets, {"scan", "--wait", "0.1"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("ERROR:  98 bind() failed\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(scanner::app::uiTexts().portInUse), std::string::npos);
+    EXPECT_NE(run.err.find("Close it and start brevik again"), std::string::npos);
 }
 
 TEST(CommandLineFieldMessages, HelpPagesUsePlainWords) {
-    const auto help = [](std::vector<const char*> argv) {
+    const auto help = [](std::vector<std::string> args) {
         FakeSocketLayer sockets;
-        std::ostringstream out, err;
-        testing_support::SteppedClock clock(sockets);
-        CliEnvironment env{sockets, out, err, clock};
-        argv.insert(argv.begin(), "brevik");
-        EXPECT_EQ(
-            scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env), 0);
-        return out.str();
+        const CliRun run = runBrevik(sockets, std::move(args));
+        EXPECT_EQ(run.code, 0);
+        return run.out;
     };
     const std::string main = help({"--help"});
     for (const char* text : {"Exit codes", "3  set: sent", "brevik [--broadcast ADDRESS]"})

@@ -13,15 +13,14 @@
 #include "common/net/FakeSocketLayer.h"
 #include "scanner/app/cli/CommandLine.h"
 #include "scanner/protocol/DeviceSide.h"
-#include "tests/scanner/app/cli/SteppedClock.h"
+#include "tests/scanner/app/cli/CliRun.h"
 
 namespace {
 
-using scanner::app::cli::CliEnvironment;
 using scanner::protocol::DeviceSettings;
 using scanner::protocol::Family;
 using scanner::protocol::ReplyKind;
-using testing_support::FakeSocketLayer;
+using namespace testing_support;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kTwinMac = "02:bb:00:00:00:01";
@@ -95,38 +94,15 @@ struct Placed {
     int lateTurns;
 };
 
-struct CliRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-    std::vector<testing_support::SentDatagram> commands;  ///< everything but probes
-};
-
 CliRun runOnTwoLinks(const std::vector<Placed>& devices, std::vector<std::string> args) {
     FakeSocketLayer sockets;
     sockets.setInterfaces(kTwoLinks);
-    CliRun run;
-    {
-        std::vector<std::unique_ptr<LinkedDevice>> running;
-        for (const auto& d : devices)
-            running.push_back(
-                std::make_unique<LinkedDevice>(sockets, d.settings, d.link, d.lateTurns));
-        args.insert(args.begin(), "brevik");
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        std::ostringstream out, err;
-        testing_support::SteppedClock clock(sockets, [&running] {
-            for (const auto& device : running) device->takeTurn();
-        });
-        CliEnvironment env{sockets, out, err, clock};
-        run.code =
-            scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env);
-        run.out = out.str();
-        run.err = err.str();
-    }
-    for (const auto& d : sockets.sent())
-        if (d.bytes[6] != 2) run.commands.push_back(d);
-    return run;
+    std::vector<std::unique_ptr<LinkedDevice>> running;
+    for (const auto& d : devices)
+        running.push_back(std::make_unique<LinkedDevice>(sockets, d.settings, d.link, d.lateTurns));
+    return runBrevik(sockets, std::move(args), [&running] {
+        for (const auto& device : running) device->takeTurn();
+    });
 }
 
 const std::vector<Placed> kTwins = {{twin(kP1), kP1}, {twin(kP2), kP2}};
@@ -210,20 +186,12 @@ TEST_P(CommandLineLinkSet, ChangesOnlyTheDeviceChosenOnItsOwnLink) {
     std::vector<std::string> args = {"set", kTwinMac};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CliRun run = runOnTwoLinks(c.devices, args);
-    const std::string all = run.out + run.err;
-    EXPECT_EQ(run.code, c.code) << all;
-    for (const auto& text : c.says)
-        EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
-    for (const auto& text : c.neverSays)
-        EXPECT_EQ(all.find(text), std::string::npos) << text << "\n" << all;
-    if (!c.commandOn) {
-        EXPECT_TRUE(run.commands.empty()) << "only probes may be sent";
-        return;
-    }
-    ASSERT_EQ(run.commands.size(), 1u);
-    EXPECT_EQ(run.commands[0].interfaceIndex, *c.commandOn);
+    const SentDatagram* command =
+        expectSetOutcome(run, c.code, c.says, c.neverSays, c.commandOn.has_value());
+    if (!command) return;
+    EXPECT_EQ(command->interfaceIndex, *c.commandOn);
     // The command carries the chosen device's own current address.
-    const auto& bytes = run.commands[0].bytes;
+    const auto& bytes = command->bytes;
     EXPECT_EQ((common::Ipv4{bytes[11], bytes[12], bytes[13], bytes[14]}), c.commandFor);
 }
 

@@ -13,16 +13,15 @@
 #include "scanner/app/UiTexts.h"
 #include "scanner/app/cli/CommandLine.h"
 #include "scanner/protocol/DeviceSide.h"
-#include "tests/scanner/app/cli/SteppedClock.h"
+#include "tests/scanner/app/cli/CliRun.h"
 #include "tests/scanner/support/SampleDevices.h"
 
 namespace {
 
-using scanner::app::cli::CliEnvironment;
 using scanner::protocol::DeviceSettings;
 using scanner::protocol::Family;
 using scanner::protocol::ReplyKind;
-using testing_support::FakeSocketLayer;
+using namespace testing_support;
 
 DeviceSettings camera() {
     return testing_support::SampleDevice(Family::First)
@@ -44,29 +43,6 @@ DeviceSettings recorder() {
         .dhcp(true);
 }
 
-struct CliRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun runCli(FakeSocketLayer& sockets, std::vector<std::string> args,
-              std::function<void()> devicesTurn = {},
-              std::chrono::steady_clock::duration* waited = nullptr) {
-    args.insert(args.begin(), "brevik");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    testing_support::SteppedClock clock(sockets, std::move(devicesTurn));
-    CliEnvironment env{sockets, out, err, clock};
-    CliRun run;
-    run.code = scanner::app::cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), env);
-    run.out = out.str();
-    run.err = err.str();
-    if (waited) *waited = clock.elapsed();
-    return run;
-}
-
 std::vector<testing_support::SentDatagram> sentTo(const FakeSocketLayer& sockets,
                                                   std::uint16_t port) {
     std::vector<testing_support::SentDatagram> out;
@@ -79,7 +55,7 @@ TEST(CommandLineScan, JsonListsBothFamiliesInTableOrderWithExactKeys) {
     FakeSocketLayer sockets;
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
     sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
-    const CliRun run = runCli(sockets, {"scan", "--json", "--wait", "0.2"});
+    const CliRun run = runBrevik(sockets, {"scan", "--json", "--wait", "0.2"});
     ASSERT_EQ(run.code, 0) << run.err;
 
     const auto json = nlohmann::ordered_json::parse(run.out);
@@ -107,7 +83,7 @@ TEST(CommandLineScan, ShortReplyHasNoDnsNoModeAndCsvQuotes) {
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 55));
     sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62, std::uint8_t{0}));
     const CliRun run =
-        runCli(sockets, {"scan", "--csv", "--wait", "0.2", "--broadcast", "10.77.255.255"});
+        runBrevik(sockets, {"scan", "--csv", "--wait", "0.2", "--broadcast", "10.77.255.255"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out,
               "family,mac,ip,mask,gateway,name,http_port,dns,ip_mode,interface,conflict\r\n"
@@ -135,7 +111,7 @@ TEST_P(CommandLineScanCsvName, NeverStartsAFormula) {
     auto device = camera();
     device.name = GetParam().deviceName;
     sockets.deliver(4022, encodeFirstFamilyReply(device, ReplyKind::Status, 70));
-    const CliRun run = runCli(sockets, {"scan", "--csv", "--wait", "0.1"});
+    const CliRun run = runBrevik(sockets, {"scan", "--csv", "--wait", "0.1"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find(std::string(",10.77.0.1,") + GetParam().cell + ",80,"),
               std::string::npos)
@@ -157,7 +133,7 @@ TEST(CommandLineScan, EightBitNamesBecomeUtf8InJson) {
     auto device = camera();
     device.name = "Caf\xe9";
     sockets.deliver(4022, encodeFirstFamilyReply(device, ReplyKind::Status, 70));
-    const CliRun run = runCli(sockets, {"scan", "--json", "--wait", "0.1"});
+    const CliRun run = runBrevik(sockets, {"scan", "--json", "--wait", "0.1"});
     ASSERT_EQ(run.code, 0);
     EXPECT_EQ(nlohmann::json::parse(run.out)[0]["name"], "Caf\xc3\xa9");
 }
@@ -193,7 +169,7 @@ TEST_P(ScanOrder, TableJsonAndCsvPrintTheSameOrder) {
         std::vector<std::string> args{"scan", "--wait", "0.2"};
         args.insert(args.end(), format.begin(), format.end());
         args.insert(args.end(), GetParam().sort.begin(), GetParam().sort.end());
-        const CliRun run = runCli(sockets, args);
+        const CliRun run = runBrevik(sockets, args);
         EXPECT_EQ(run.code, 0) << run.err;
         return run.out;
     };
@@ -226,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineScan, BindFailureIsReportedAndRefused) {
     FakeSocketLayer sockets;
     sockets.failNth(testing_support::Op::Bind, 1, 98);
-    const CliRun run = runCli(sockets, {"scan", "--wait", "0.1"});
+    const CliRun run = runBrevik(sockets, {"scan", "--wait", "0.1"});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("ERROR:  98 bind() failed"), std::string::npos) << run.err;
     EXPECT_TRUE(sockets.sent().empty());
@@ -246,7 +222,7 @@ class CommandLineUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CommandLineUsage, BadArgumentsExitTwoAndNameTheArgument) {
     FakeSocketLayer sockets;
-    const CliRun run = runCli(sockets, GetParam().args);
+    const CliRun run = runBrevik(sockets, GetParam().args);
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.err.find(GetParam().mentions), std::string::npos) << run.err;
     EXPECT_TRUE(sockets.sent().empty()) << "nothing may be sent on bad usage";
@@ -296,7 +272,7 @@ TEST(CommandLineSet, RefusalsSendNoCommand) {
         FakeSocketLayer sockets;
         sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
         sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
-        const CliRun run = runCli(sockets, c.args);
+        const CliRun run = runBrevik(sockets, c.args);
         EXPECT_EQ(run.code, 1);
         EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
         for (const auto& d : sockets.sent()) EXPECT_EQ(d.bytes[6], 2) << "only probes may be sent";
@@ -336,7 +312,7 @@ TEST(CommandLineSet, SendsOneCommandAndVerifiesTheDeviceCameBack) {
     {
         RestartingDevice device(sockets, 4022,
                                 encodeFirstFamilyReply(changed, ReplyKind::Status, 70));
-        run = runCli(
+        run = runBrevik(
             sockets,
             {"set", "00:1a:2b:3c:4d:5e", "--name", "lobby", "--http-port", "8080", "--wait", "3"},
             std::ref(device));
@@ -366,7 +342,7 @@ TEST(CommandLineSet, VerificationProbesOnceASecondForTheWholeWait) {
     sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
     std::chrono::steady_clock::duration waited{};
     const CliRun run =
-        runCli(sockets, {"set", "00:1a:2b:3c:4d:5f", "--static", "--wait", "3"}, {}, &waited);
+        runBrevik(sockets, {"set", "00:1a:2b:3c:4d:5f", "--static", "--wait", "3"}, {}, &waited);
     EXPECT_EQ(run.code, 1);
     const auto toRecorder = sentTo(sockets, 4000);
     // The first probe, the command, then one probe at 0, 1 and 2 s.
@@ -385,7 +361,8 @@ TEST(CommandLineSet, VerificationProbesOnceASecondForTheWholeWait) {
 TEST(CommandLineSet, NotVerifiedWhenTheDeviceStaysSilent) {
     FakeSocketLayer sockets;
     sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
-    const CliRun run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5f", "--static", "--wait", "1.2"});
+    const CliRun run =
+        runBrevik(sockets, {"set", "00:1a:2b:3c:4d:5f", "--static", "--wait", "1.2"});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("Not verified"), std::string::npos) << run.err;
     const auto commands = sentTo(sockets, 4000);
@@ -403,7 +380,7 @@ TEST(CommandLineSet, TypedNamesTravelAsEightBitText) {
     FakeSocketLayer sockets;
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
     const CliRun run =
-        runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--name", "Caf\xc3\xa9", "--wait", "0"});
+        runBrevik(sockets, {"set", "00:1a:2b:3c:4d:5e", "--name", "Caf\xc3\xa9", "--wait", "0"});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("name: cam-1 -> Caf\xc3\xa9"), std::string::npos) << run.out;
     const auto commands = sentTo(sockets, 4022);
@@ -414,8 +391,9 @@ TEST(CommandLineSet, TypedNamesTravelAsEightBitText) {
     // The limit counts what the device stores: 18 accented letters are 18, not 36.
     FakeSocketLayer again;
     again.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
-    const CliRun full = runCli(again, {"set", "00:1a:2b:3c:4d:5e", "--name",
-                                       "caf\xc3\xa9-caf\xc3\xa9-caf\xc3\xa9-caf", "--wait", "0"});
+    const CliRun full =
+        runBrevik(again, {"set", "00:1a:2b:3c:4d:5e", "--name",
+                          "caf\xc3\xa9-caf\xc3\xa9-caf\xc3\xa9-caf", "--wait", "0"});
     EXPECT_EQ(full.code, 0) << full.err;
 }
 
@@ -430,8 +408,8 @@ TEST(CommandLineSet, ASwitchToDhcpIsVerifiedWhateverAddressTheServerGave) {
     {
         RestartingDevice device(sockets, 4022,
                                 encodeFirstFamilyReply(leased, ReplyKind::Status, 70));
-        run = runCli(sockets, {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--wait", "3"},
-                     std::ref(device));
+        run = runBrevik(sockets, {"set", "00:1a:2b:3c:4d:5e", "--dhcp", "--wait", "3"},
+                        std::ref(device));
     }
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     const auto commands = sentTo(sockets, 4022);
@@ -462,7 +440,7 @@ TEST(CommandLineInterfaces, ScanProbesEveryCableAndTellsWhereEachDeviceAnswered)
     sockets.setInterfaces(kTwoCables);
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70), 3);
     sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62), 4);
-    const CliRun run = runCli(sockets, {"scan", "--json", "--wait", "0.2"});
+    const CliRun run = runBrevik(sockets, {"scan", "--json", "--wait", "0.2"});
     ASSERT_EQ(run.code, 0) << run.err;
     const auto json = nlohmann::json::parse(run.out);
     EXPECT_EQ(json[0]["interface"], "eth0");
@@ -476,7 +454,8 @@ TEST(CommandLineInterfaces, NamedInterfaceLimitsProbesAndList) {
     sockets.setInterfaces(kTwoCables);
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70), 3);
     sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62), 4);
-    const CliRun run = runCli(sockets, {"scan", "--csv", "--wait", "0.2", "--interface", "eth1"});
+    const CliRun run =
+        runBrevik(sockets, {"scan", "--csv", "--wait", "0.2", "--interface", "eth1"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out.find("00:1a:2b:3c:4d:5e"), std::string::npos) << "heard on eth0: left out";
     EXPECT_NE(run.out.find("00:1a:2b:3c:4d:5f"), std::string::npos);
@@ -492,7 +471,7 @@ TEST(CommandLineInterfaces, UnusableNamedInterfaceIsRefusedBeforeAnythingIsSent)
         SCOPED_TRACE(name);
         FakeSocketLayer sockets;
         sockets.setInterfaces(machine);
-        const CliRun run = runCli(sockets, {"scan", "--wait", "0.1", "--interface", name});
+        const CliRun run = runBrevik(sockets, {"scan", "--wait", "0.1", "--interface", name});
         EXPECT_EQ(run.code, code);
         EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
         EXPECT_TRUE(sockets.sent().empty());
@@ -503,7 +482,7 @@ TEST(CommandLineInterfaces, NoInterfaceCanSendIsAFailureNotAnEmptyList) {
     FakeSocketLayer sockets;
     sockets.setInterfaces({kTwoCables[0]});               // loopback only
     sockets.failFrom(testing_support::Op::Send, 1, 101);  // and no route either
-    const CliRun run = runCli(sockets, {"scan", "--json", "--wait", "2"});
+    const CliRun run = runBrevik(sockets, {"scan", "--json", "--wait", "2"});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("ERROR:  SOCKET transmit test fails -101\nERROR:  no usable IPv4 "
                            "interface is up\n"),
@@ -529,7 +508,7 @@ TEST(CommandLineInterfaces, ModifyCommandGoesOutOnTheDevicesInterface) {
     sockets.setInterfaces(kTwoCables);
     sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62), 4);
     const CliRun run =
-        runCli(sockets, {"set", "00:1a:2b:3c:4d:5f", "--name", "door", "--wait", "0"});
+        runBrevik(sockets, {"set", "00:1a:2b:3c:4d:5f", "--name", "door", "--wait", "0"});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("(second family, port 4000, on eth1)"), std::string::npos) << run.out;
     const auto commands = sentTo(sockets, 4000);
@@ -548,7 +527,7 @@ TEST(CommandLineConflicts, SameAddressWithDifferentMacsIsMarkedInEveryForm) {
         sockets.deliver(4022, encodeFirstFamilyReply(twin, ReplyKind::Status, 70));
         sockets.deliver(4000, encodeSecondFamilyReply(recorder(), 62));
         args.insert(args.begin(), {"scan", "--wait", "0.2"});
-        return runCli(sockets, args);
+        return runBrevik(sockets, args);
     };
     std::map<std::string, nlohmann::json> conflictOf;
     for (const auto& device : nlohmann::json::parse(scan({"--json"}).out))
@@ -577,7 +556,7 @@ TEST(CommandLineConflicts, AnotherDevicesAddressIsRefusedWithoutYes) {
         std::vector<std::string> args = {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.21", "--wait",
                                          "0"};
         if (yes) args.push_back("--yes");
-        const CliRun run = runCli(sockets, args);
+        const CliRun run = runBrevik(sockets, args);
         const auto commands = sentTo(sockets, 4022);
         if (yes) {
             EXPECT_EQ(run.code, 0) << run.out << run.err;
@@ -598,7 +577,7 @@ TEST(CommandLineConflicts, AFreeAddressIsSentOnceTheScanHadItsChance) {
     FakeSocketLayer sockets;
     sockets.deliver(4022, encodeFirstFamilyReply(camera(), ReplyKind::Status, 70));
     std::chrono::steady_clock::duration waited{};
-    const CliRun run = runCli(
+    const CliRun run = runBrevik(
         sockets,
         {"set", "00:1a:2b:3c:4d:5e", "--ip", "10.77.0.30", "--scan-wait", "0.3", "--wait", "0"}, {},
         &waited);

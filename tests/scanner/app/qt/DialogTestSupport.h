@@ -21,6 +21,7 @@
 #include "tests/scanner/support/RecordingDiagnostics.h"
 #include "tests/scanner/support/SampleDevices.h"
 #include "tests/support/qt/ScriptedPrompts.h"
+#include "tests/support/qt/TableClicks.h"
 
 namespace qt_testing {
 
@@ -36,17 +37,8 @@ inline scanner::protocol::DeviceSettings device(
 /// Hands a device's reply to the table as the receive thread would.
 inline void hear(scanner::net::DeviceTable& table,
                  const scanner::protocol::DeviceSettings& settings) {
-    using scanner::protocol::Family;
-    if (settings.family == Family::First) {
-        const auto bytes = scanner::protocol::encodeFirstFamilyReply(
-            settings, scanner::protocol::ReplyKind::Status);
-        scanner::net::deliverDatagram(table, scanner::protocol::Family::First, bytes,
-                                      static_cast<int>(bytes.size()));
-    } else {
-        const auto bytes = scanner::protocol::encodeSecondFamilyReply(settings);
-        scanner::net::deliverDatagram(table, scanner::protocol::Family::Second, bytes,
-                                      static_cast<int>(bytes.size()));
-    }
+    const auto bytes = scanner::protocol::encodeStatusReply(settings);
+    scanner::net::deliverDatagram(table, settings.family, bytes, static_cast<int>(bytes.size()));
 }
 
 class DialogTest : public ::testing::Test {
@@ -70,17 +62,9 @@ protected:
         return model().index(row, column).data().toString();
     }
 
-    QPoint rowPoint(int row) const { return list().visualRect(model().index(row, 1)).center(); }
-
-    void clickRow(int row) {
-        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, rowPoint(row));
-    }
-
-    void clickHeader(int column) {
-        QHeaderView* header = list().horizontalHeader();
-        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
-    }
+    QPoint rowPoint(int row) const { return qt_testing::rowPoint(list(), row); }
+    void clickRow(int row) { qt_testing::clickRow(list(), row); }
+    void clickHeader(int column) { qt_testing::clickHeader(list(), column); }
 
     std::size_t sentCount() const { return sockets.sent().size(); }
 
