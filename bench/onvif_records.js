@@ -2,8 +2,12 @@
 // WS-Discovery probe, and each camera, as soon as it answers, is asked for
 // its clock and the six things libKovra reads (device information, network
 // interfaces, default gateway, DNS, network protocols, scopes), one call
-// after another, with the login. Prints how many answered, how many records
-// are complete, and when the last record was done.
+// after another, with the login. Each camera is connected first, as the
+// client's own default does: it learns the service addresses from the camera
+// (GetServices or GetCapabilities, then the media profiles). Without that
+// step it posts its later calls to the relative target "device", which no
+// camera serves. Prints how many answered, how many records are complete,
+// and when the last record was done.
 //   node onvif_records.js PROBE_TIMEOUT_MS USER PASSWORD
 'use strict';
 const { Cam, Discovery } = require('onvif');
@@ -32,13 +36,16 @@ function read(match) {
     username, password, autoconnect: false, timeout: 10000 });
   ++pending;
   let next = 0, ok = true;
+  const count = (what, error) => {
+    const key = what + ': ' + String(error.message || error).slice(0, 80);
+    faults[key] = (faults[key] || 0) + 1;
+  };
   // A read that fails is counted and the rest are still asked, as a user
   // filling a table would.
   const step = error => {
     if (error && next > 0) {
       ok = false;
-      const key = reads[next - 1] + ': ' + String(error.message || error).slice(0, 80);
-      faults[key] = (faults[key] || 0) + 1;
+      count(reads[next - 1], error);
     }
     if (next === reads.length) {
       if (ok) ++complete; else ++failed;
@@ -46,7 +53,14 @@ function read(match) {
     }
     cam[reads[next++]](err => step(err));
   };
-  step(null);
+  cam.connect(error => {
+    if (error) {
+      // Without the service addresses no read can go where it belongs.
+      count('connect', error);
+      ++failed; --pending; lastDone = elapsed(); finishIfDone(); return;
+    }
+    step(null);
+  });
 }
 
 // resolve: false hands over the parsed answers; the reads above are what a
