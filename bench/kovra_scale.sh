@@ -44,8 +44,11 @@ for tool in devsim kovra_library_driver; do
   [ -x "$BIN_DIR/$tool" ] || { echo "kovra scale: skipped, $BIN_DIR/$tool is not built"; exit 0; }
 done
 [ -f "$LIB" ] || { echo "kovra scale: skipped, $LIB is not built"; exit 0; }
-peers=1
-if ! command -v node >/dev/null || ! bash "$HERE/../tools/onvif-clients/npm_clients.sh" "$NPM_CACHE"; then
+# KOVRA_SCALE_PEERS=0: libKovra alone (sanitizer trees, quick checks).
+peers=${KOVRA_SCALE_PEERS:-1}
+if [ "$peers" = 0 ]; then
+  :
+elif ! command -v node >/dev/null || ! bash "$HERE/../tools/onvif-clients/npm_clients.sh" "$NPM_CACHE"; then
   echo "kovra scale: npm clients unavailable, libKovra alone"
   peers=0
 fi
@@ -181,6 +184,11 @@ kovra_row() {
   kovra_complete_count=$([ "$complete" = yes ] && echo "${found:-0}" || echo "not all")
   echo "[$label] libKovra: ${found:-0} found, complete records $complete, SearchDone after ${took:-?} ms (duration kept: $kept), peak RSS ${rss:-?} kB, CPU ${cpu:-?} s, $(load)"
   [ -n "$found" ] || { echo "$out" | tail -5; status=1; }
+  # A sanitizer tree's reports (ASan, UBSan, TSan) fail the row.
+  if grep -qE 'Sanitizer|runtime error:' <<< "$out"; then
+    grep -E 'Sanitizer|runtime error:' <<< "$out" | head -5
+    status=1
+  fi
 }
 
 for n in $SIZES; do
@@ -202,7 +210,7 @@ for n in $SIZES; do
     result=$(in_pc node "$HERE/node_onvif_discover.js")
     echo "[$n devices] node-onvif: $result, returned after $(ms "$t0") ms"
   fi
-  if command -v onvif-util >/dev/null; then
+  if [ $peers -eq 1 ] && command -v onvif-util >/dev/null; then
     t0=$(date +%s%N)
     listing=$(in_pc timeout 120 onvif-util -a 2>&1)
     code=$?
