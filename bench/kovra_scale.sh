@@ -242,11 +242,15 @@ fi
 # 1,000 cameras that answer each call in 50 to 300 ms, one call at a time.
 # Connections seen per camera address: every TCP socket between the PC and
 # a camera still known to either side (open or in TIME-WAIT) just after the
-# search, each counted once.
-connections_per_camera() {
+# search, each counted once. Those already there before it (earlier rows'
+# TIME-WAIT, at the same camera addresses) are left out.
+tcp_pairs() {
   { ip netns exec "$NETNS_PC" ss -Htan | awk '{ print $5, $4 }'
-    ip netns exec "$NETNS_DEVICES" ss -Htan | awk '$1 != "LISTEN" { print $4, $5 }'; } |
-    sort -u | awk '{ split($1, part, ":"); n[part[1]]++ }
+    ip netns exec "$NETNS_DEVICES" ss -Htan | awk '$1 != "LISTEN" { print $4, $5 }'; } | sort -u
+}
+connections_per_camera() {
+  tcp_pairs | comm -13 "$work/pairs-before" - |
+    awk '{ split($1, part, ":"); n[part[1]]++ }
       END { for (h in n) { c[n[h]]++; total++ } for (k in c) printf "%d with %d; ", c[k], k; printf "%d cameras\n", total }'
 }
 if [ "$EXTRA" = "${EXTRA/slow/}" ]; then
@@ -257,6 +261,7 @@ elif "$BIN_DIR/devsim" --help 2>&1 | grep -q -- --onvif-answer-ms; then
   flush_neighbours
   devsim_start "$BIN_DIR/devsim" "${args[@]}" --interface veth-dev || exit 1
   cameras_ready "$work/expected.json" || status=1
+  tcp_pairs > "$work/pairs-before"
   kovra_row "1000 slow cameras (50-300 ms)" "$work/expected.json" --credentials "$work/login"
   echo "[1000 slow cameras] libKovra's connections per camera: $(connections_per_camera)"
   if [ $peers -eq 1 ]; then
