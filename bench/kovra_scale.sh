@@ -120,10 +120,11 @@ flush_neighbours() {
 }
 # npm onvif's full records beside libKovra: found, complete, the last record,
 # peak RSS and CPU; the figures go to npm_found, npm_complete and npm_last_ms.
+# WHEN (during or after the probe) as onvif_records.js takes it.
 npm_records_row() {
-  local label=$1 out json rss cpu
+  local label=$1 when=${2:-during} out json rss cpu
   npm_found=""; npm_complete=""; npm_last_ms=""
-  out=$(measured ip netns exec "$NETNS_PC" timeout 180 node "$HERE/onvif_records.js" 3000 admin admin)
+  out=$(measured ip netns exec "$NETNS_PC" timeout 180 node "$HERE/onvif_records.js" 3000 admin admin "$when")
   json=$(grep -E '^\{' <<< "$out" | tail -1)
   read -r rss cpu <<< "$(sed -nE 's/^usage: ([0-9]+) ([0-9.]+)$/\1 \2/p' <<< "$out")"
   if [ -z "$json" ]; then
@@ -136,7 +137,7 @@ r = json.loads(sys.argv[1])
 top = sorted(r.get("faults", {}).items(), key=lambda kv: -kv[1])[:2]
 print(r["found"], r["complete"], r["last_record_ms"], r["returned_ms"],
       "; ".join(f"{v}x {k}" for k, v in top) or "none")' "$json")"
-  echo "[$label] npm onvif full records: ${npm_found} found, ${npm_complete} complete, last record after ${npm_last_ms} ms (returned after ${returned} ms), peak RSS ${rss:-?} kB, CPU ${cpu:-?} s, $(load); faults: ${faults}"
+  echo "[$label] npm onvif full records (read $when the probe): ${npm_found} found, ${npm_complete} complete, last record after ${npm_last_ms} ms (returned after ${returned} ms), peak RSS ${rss:-?} kB, CPU ${cpu:-?} s, $(load); faults: ${faults}"
 }
 # The two side by side: complete records and when the last was done.
 compare_row() {
@@ -270,6 +271,9 @@ elif "$BIN_DIR/devsim" --help 2>&1 | grep -q -- --onvif-answer-ms; then
     # GetProfiles, GetVideoSources), then the seven reads: eleven calls to
     # libKovra's seven, each answered in 50 to 300 ms.
     npm_records_row "1000 slow cameras"
+    compare_row "1000 slow cameras" 1000
+    sleep 1
+    npm_records_row "1000 slow cameras" after
     compare_row "1000 slow cameras" 1000
   fi
   devsim_stop

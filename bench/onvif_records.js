@@ -8,12 +8,20 @@
 // step it posts its later calls to the relative target "device", which no
 // camera serves. Prints how many answered, how many records are complete,
 // and when the last record was done.
-//   node onvif_records.js PROBE_TIMEOUT_MS USER PASSWORD
+//
+// WHEN says when the reads start: "during" (the default) as each camera
+// answers, while the probe is still open; "after" once the probe has
+// returned, as code that takes the probe's list does. Reading during the
+// probe keeps node busy while answers arrive, and with many cameras some
+// answers are lost; reading after it finds them all but starts later.
+//   node onvif_records.js PROBE_TIMEOUT_MS USER PASSWORD [WHEN]
 'use strict';
 const { Cam, Discovery } = require('onvif');
 const probeTimeout = +(process.argv[2] || 3000);
 const username = process.argv[3] || 'admin';
 const password = process.argv[4] || 'admin';
+const readDuringProbe = (process.argv[5] || 'during') !== 'after';
+const heard = [];
 const start = process.hrtime.bigint();
 const elapsed = () => Number(process.hrtime.bigint() - start) / 1e6;
 const reads = ['getSystemDateAndTime', 'getDeviceInformation', 'getNetworkInterfaces',
@@ -69,10 +77,11 @@ Discovery.on('device', match => {
   const endpoint = match.probeMatches.probeMatch.endpointReference.address;
   if (seen.has(endpoint)) return;
   seen.add(endpoint);
-  read(match);
+  if (readDuringProbe) read(match); else heard.push(match);
 });
 Discovery.on('error', () => {});
 Discovery.probe({ timeout: probeTimeout, resolve: false, bufferSize: 16 * 1024 * 1024 }, () => {
   probing = false;
+  for (const match of heard) read(match);
   finishIfDone();
 });
