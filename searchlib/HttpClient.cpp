@@ -12,6 +12,12 @@ namespace {
 // Larger answers are not device-management answers; stop reading them.
 constexpr std::size_t kMaxBody = 1 << 20;
 
+// How long one poll runs completions. A thousand reads that end together
+// (each completion parses its answer and starts the next request) take tens
+// of milliseconds on a busy machine: enough to carry a search past its end
+// if its loop could not look at the clock in between.
+constexpr std::chrono::milliseconds kCompletionTurn{10};
+
 CURLcode globalInit() {
     static std::once_flag once;
     static CURLcode result = CURLE_OK;
@@ -223,8 +229,10 @@ void HttpClient::poll(std::span<const int> extraSockets, std::vector<bool>& read
     }
     int running = 0;
     CURLMcode result = curl_multi_perform(m_multi, &running);
-    const int waitMs =
-        m_posted.empty() ? static_cast<int>(std::max<long long>(0, timeout.count())) : 0;
+    const int waitMs = m_posted.empty() && !m_backlog
+                           ? static_cast<int>(std::max<long long>(0, timeout.count()))
+                           : 0;
+    m_backlog = false;
     if (result == CURLM_OK) {
         result = curl_multi_poll(m_multi, extra.data(), static_cast<unsigned>(extra.size()), waitMs,
                                  nullptr);
@@ -241,9 +249,15 @@ void HttpClient::poll(std::span<const int> extraSockets, std::vector<bool>& read
             readable[i] = (extra[i].revents & CURL_WAIT_POLLIN) != 0;
         }
         result = curl_multi_perform(m_multi, &running);
+        const auto turnEnds = Clock::now() + kCompletionTurn;
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
-            if (message->msg != CURLMSG_DONE) continue;
+            // Those still queued stay in libcurl for the next poll.
+            if (queued > 0 && Clock::now() >= turnEnds) m_backlog = true;
+            if (message->msg != CURLMSG_DONE) {
+                if (m_backlog) break;
+                continue;
+            }
             char* pointer = nullptr;
             if (curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &pointer) != CURLE_OK) {
                 continue;
@@ -258,6 +272,7 @@ void HttpClient::poll(std::span<const int> extraSockets, std::vector<bool>& read
                             : curl_easy_strerror(code);
             }
             finish(id, code == CURLE_OK, error);
+            if (m_backlog) break;
         }
     }
     // Tasks posted before this poll run now; those they post wait for the next.

@@ -9,7 +9,10 @@
 // words in HttpResponse::error.
 //
 // Not thread-safe except for wake(): one thread owns the client and runs
-// every completion from inside poll().
+// every completion from inside poll(). One poll runs completions for a short
+// turn only; those left over run from the next poll, which then does not
+// wait. So a caller looks at its clock at least that often, however many
+// transfers end at once.
 
 #include <chrono>
 #include <deque>
@@ -59,6 +62,7 @@ private:
     RequestId m_nextId = 1;
     std::map<RequestId, std::unique_ptr<Transfer>> m_transfers;
     std::deque<std::function<void()>> m_posted;
+    bool m_backlog = false;  ///< finished transfers left for the next poll
 };
 
 }  // namespace searchlib

@@ -89,10 +89,12 @@ struct LibraryWorker::Worker {
     /// starts the next operation from its completion is not refused).
     void complete(const std::function<void()>& completion);
 
+    /// Runs one search and calls searchDone once its records are in place;
+    /// what the search leaves behind is cleaned up after that.
     void runSearch(DiscoverySockets& discovery, Trace& trace,
                    const std::vector<LocalInterface>& interfaces, milliseconds duration,
-                   Credentials searchCredentials, const DeviceRecord** records,
-                   std::int32_t* count);
+                   Credentials searchCredentials, const DeviceRecord** records, std::int32_t* count,
+                   const std::function<void()>& searchDone);
     unsigned runSetup(const DeviceRecord& record, Trace& trace, milliseconds duration);
     void forgetLogins();
 };
@@ -131,38 +133,50 @@ void LibraryWorker::Worker::forgetLogins() {
 void LibraryWorker::Worker::runSearch(DiscoverySockets& discovery, Trace& trace,
                                       const std::vector<LocalInterface>& interfaces,
                                       milliseconds duration, Credentials searchCredentials,
-                                      const DeviceRecord** records, std::int32_t* count) {
+                                      const DeviceRecord** records, std::int32_t* count,
+                                      const std::function<void()>& searchDone) {
     const CallContext context{http, *options.clock, trace, stopping};
-    std::vector<FoundDevice> found;
-    {
-        SearchRun run(
-            options, context, std::move(searchCredentials),
-            [this](const std::string& endpoint, const common::Ipv4& from) -> const Credentials* {
-                for (const ProvenLogin& proven : provenLogins) {
-                    if (proven.endpoint == endpoint && proven.address == from) return &proven.login;
-                }
-                return nullptr;
-            },
-            duration, interfaces);
-        found = runSearchLoop(run, discovery, http, options, *options.clock, randomUuid);
-    }
+    auto run = std::make_unique<SearchRun>(
+        options, context, std::move(searchCredentials),
+        [this](const std::string& endpoint, const common::Ipv4& from) -> const Credentials* {
+            for (const ProvenLogin& proven : provenLogins) {
+                if (proven.endpoint == endpoint && proven.address == from) return &proven.login;
+            }
+            return nullptr;
+        },
+        duration, interfaces);
+    std::vector<FoundDevice> found =
+        runSearchLoop(*run, discovery, http, options, *options.clock, randomUuid);
+    const auto since = [](auto from) {
+        return std::to_string(
+            std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - from)
+                .count());
+    };
     const auto ended = std::chrono::steady_clock::now();
-    http.cancelAll();
+    const auto deadlineLeft = [&] {
+        return std::to_string(
+            std::chrono::duration_cast<milliseconds>(run->deadline() - options.clock->now())
+                .count());
+    };
+    // Only what the records need comes before the completion.
     discovery.close();
-    const auto cancelled = std::chrono::steady_clock::now();
     const auto neighbours = common::net::machineNeighbourTable();
-    const auto neighboursRead = std::chrono::steady_clock::now();
     results = fillRecords(found, neighbours);
     known = std::move(found);
-    const auto since = [](auto from, auto to) {
-        return std::to_string(std::chrono::duration_cast<milliseconds>(to - from).count());
-    };
-    trace.line("records ready: " + std::to_string(results.size()) + " (cancel " +
-               since(ended, cancelled) + " ms, neighbour table " +
-               since(cancelled, neighboursRead) + " ms, records " +
-               since(neighboursRead, std::chrono::steady_clock::now()) + " ms)");
     *records = results.empty() ? nullptr : results.data();
     *count = static_cast<std::int32_t>(results.size());
+    trace.line("records ready: " + std::to_string(results.size()) + " in " + since(ended) +
+               " ms, " + deadlineLeft() + " ms before the deadline");
+    searchDone();
+    // The reads the deadline cut off, up to one connection per device read
+    // at once, are cancelled after the completion: closing a thousand
+    // transfers would otherwise push it past the duration.
+    const auto completed = std::chrono::steady_clock::now();
+    const std::size_t inFlight = http.inFlight();
+    run.reset();
+    http.cancelAll();
+    trace.line("after the completion: " + std::to_string(inFlight) + " requests cancelled in " +
+               since(completed) + " ms");
 }
 
 unsigned LibraryWorker::Worker::runSetup(const DeviceRecord& record, Trace& trace,
@@ -248,24 +262,31 @@ int LibraryWorker::search(const DeviceRecord** records, SearchDone done, void* c
         }
         const bool accepted = submit([trace, discovery, interfaces, duration, credentials, records,
                                       count, done, context, calledAt](Worker& worker) mutable {
+            bool completed = false;
+            const auto searchDone = [&] {
+                completed = true;
+                discovery->close();
+                worker.complete([&] { done(context); });
+            };
             try {
                 // The duration counts from the call, not from when the worker woke.
                 const auto waited = std::chrono::duration_cast<milliseconds>(
                     std::chrono::steady_clock::now() - calledAt);
                 worker.runSearch(*discovery, *trace, interfaces,
                                  std::max(milliseconds(0), duration - waited),
-                                 std::move(credentials), records, count);
+                                 std::move(credentials), records, count, searchDone);
             } catch (...) {
-                // Out of memory, most likely: the finder still gets its one completion.
-                trace->line("search failed inside the library: no devices returned");
                 worker.http.cancelAll();
-                worker.results.clear();
-                worker.known.clear();
-                *records = nullptr;
-                *count = 0;
+                if (!completed) {
+                    // Out of memory, most likely: the finder still gets its one completion.
+                    trace->line("search failed inside the library: no devices returned");
+                    worker.results.clear();
+                    worker.known.clear();
+                    *records = nullptr;
+                    *count = 0;
+                    searchDone();
+                }
             }
-            discovery->close();
-            worker.complete([&] { done(context); });
         });
         if (!accepted) {
             trace->line("search not started: another operation is in flight");

@@ -39,7 +39,7 @@ std::vector<FoundDevice> runSearchLoop(SearchRun& run, DiscoverySockets& sockets
                 [&](std::string_view bytes, const common::Ipv4& from) { run.heard(bytes, from); });
         }
     }
-    return run.finish();
+    return run.takeDevices();
 }
 
 }  // namespace searchlib

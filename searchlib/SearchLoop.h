@@ -12,8 +12,9 @@
 
 namespace searchlib {
 
-/// Runs the search to its end and returns its devices (SearchRun::finish()).
-/// messageId gives each probe its own id.
+/// Runs the search to its end and returns its devices (SearchRun::takeDevices()):
+/// the reads still in flight are the caller's to drop once it has handed the
+/// devices over. messageId gives each probe its own id.
 std::vector<FoundDevice> runSearchLoop(SearchRun& run, DiscoverySockets& sockets,
                                        Transport& transport, const LibraryOptions& options,
                                        const LibraryClock& clock,

@@ -12,6 +12,15 @@ using std::chrono::milliseconds;
 
 constexpr std::size_t kMaxAddressesTried = 4;
 
+// What the end of a search takes after reading stops, on a machine that is
+// busy: a last turn of the loop (one poll's share of completions and one
+// batch of datagrams per socket), reading the neighbour table and handing
+// the records over; and per device held, building its record, measured at
+// up to 60 us each with 10,000 simulated cameras on the same two cores.
+constexpr std::chrono::milliseconds kEndReserve{60};
+constexpr std::chrono::microseconds kReservePerDevice{60};
+constexpr const char* kTimeRanOut = "the search's time ran out";
+
 struct Read {
     const char* operation;
     void (*store)(FoundDevice&, const std::string&);
@@ -153,12 +162,13 @@ std::size_t SearchRun::takeDueRounds() {
 }
 
 LibraryClock::TimePoint SearchRun::readingEnds() const {
-    // Building the records after the reads (and reading the neighbour table)
-    // takes time that grows with the devices held: measured at up to 60 us
-    // each on a machine busy with 10,000 simulated cameras. The reads stop
-    // early enough for SearchDone to come within the duration.
-    const auto reserve = std::chrono::microseconds(20'000 + 60 * m_devices.size());
+    const auto reserve =
+        kEndReserve + kReservePerDevice * static_cast<std::int64_t>(m_devices.size());
     return m_deadline - std::chrono::duration_cast<LibraryClock::TimePoint::duration>(reserve);
+}
+
+bool SearchRun::readingOver() const {
+    return m_context.clock.now() >= readingEnds();
 }
 
 bool SearchRun::over() const {
@@ -294,7 +304,7 @@ void SearchRun::offer(Device& device) {
     device.queued = true;
     device.finished = false;
     device.admitted = false;
-    if (m_active < m_limit) {
+    if (m_active < m_limit && !readingOver()) {
         admit(device);
     } else {
         m_waiting.push_back(&device);
@@ -328,6 +338,14 @@ const Credentials& SearchRun::loginFor(const Device& device) const {
 
 void SearchRun::tryNextAddress(Device& device) {
     FoundDevice& found = device.found;
+    if (readingOver()) {
+        // Completions that come in the search's last moments start nothing
+        // more: each would cost time the records need, for an answer that
+        // could not come in time.
+        device.missing.emplace_back(kTimeRanOut);
+        finishIfIdle(device);
+        return;
+    }
     if (device.addressesTried >= found.xaddrs.size() ||
         device.addressesTried >= kMaxAddressesTried) {
         if (device.addressesTried > 0) device.missing.push_back("no address answered");
@@ -362,6 +380,10 @@ void SearchRun::tryNextAddress(Device& device) {
 }
 
 void SearchRun::readNext(Device& device) {
+    if (device.nextRead < kReadCount && readingOver()) {
+        device.missing.emplace_back(kTimeRanOut);
+        device.nextRead = kReadCount;
+    }
     if (device.nextRead >= kReadCount || m_context.stopping.load()) {
         finishIfIdle(device);
         return;
@@ -403,7 +425,7 @@ void SearchRun::finishIfIdle(Device& device) {
     if (!device.admitted || device.finished || device.call) return;
     device.finished = true;
     --m_active;
-    while (!m_waiting.empty() && m_active < m_limit) {
+    while (!m_waiting.empty() && m_active < m_limit && !readingOver()) {
         Device* next = m_waiting.front();
         m_waiting.pop_front();
         admit(*next);
@@ -438,16 +460,28 @@ void SearchRun::abandon(Device& device, std::string_view why) {
 }
 
 std::vector<FoundDevice> SearchRun::finish() {
+    std::vector<FoundDevice> out = takeDevices();
+    dropReads();
+    return out;
+}
+
+void SearchRun::dropReads() {
+    for (auto& device : m_devices) {
+        // Cancelled, not just forgotten: each frees its connection at once.
+        if (device->call) device->call->cancel();
+    }
+    m_devices.clear();
+}
+
+std::vector<FoundDevice> SearchRun::takeDevices() {
     m_finished = true;
     std::size_t unfinished = 0;
     for (auto& device : m_devices) {
         if (device->call) {
-            device->call->cancel();
-            device->call.reset();
-            device->missing.push_back("the search's time ran out");
+            device->missing.emplace_back(kTimeRanOut);
             ++unfinished;
         } else if (device->queued && !device->admitted) {
-            device->missing.push_back("never read: the search's time ran out");
+            device->missing.push_back(std::string("never read: ") + kTimeRanOut);
             ++unfinished;
         }
     }
@@ -467,7 +501,7 @@ std::vector<FoundDevice> SearchRun::finish() {
     m_context.trace.line("search ends: " + std::to_string(out.size()) + " devices, " +
                          std::to_string(unfinished) + " unfinished, " + std::to_string(m_dropped) +
                          " dropped past the bound");
-    m_devices.clear();
+    // The devices stay until dropReads(): a call in flight refers to its device.
     m_byIdentity.clear();
     m_byEndpoint.clear();
     return out;

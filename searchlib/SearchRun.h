@@ -62,8 +62,18 @@ public:
     bool over() const;
     /// When to look again at the latest: the next round, the window's end or the deadline.
     LibraryClock::TimePoint nextWake() const;
-    /// Ends the search: drops the reads in flight and gives the devices heard,
-    /// in the order first heard, without those that said Bye.
+    /// When reading stops: early enough before the deadline for a last turn
+    /// of the loop, the records and the completion. From then on no request
+    /// is started and no device admitted.
+    LibraryClock::TimePoint readingEnds() const;
+    /// Ends the search and gives the devices heard, in the order first heard,
+    /// without those that said Bye. The reads in flight are left to
+    /// dropReads() (or the destructor): cancelling a thousand transfers takes
+    /// time that the caller can spend after handing the devices over.
+    std::vector<FoundDevice> takeDevices();
+    /// Cancels the reads still in flight; nothing of the search is left.
+    void dropReads();
+    /// takeDevices(), then dropReads().
     std::vector<FoundDevice> finish();
 
     std::size_t devicesHeld() const { return m_devices.size(); }
@@ -81,7 +91,7 @@ private:
     void abandon(Device& device, std::string_view why);
     void place(Device& device);
     void keepWindowOpen();
-    LibraryClock::TimePoint readingEnds() const;
+    bool readingOver() const;
     const Credentials& loginFor(const Device& device) const;
     std::string name(const Device& device) const;
 

@@ -479,6 +479,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "ter:ActionNotSupported"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The request shape npm `onvif` sends, as captured from it: a WS-Addressing
+// prefix declared but unused, a Security header the device must understand,
+// its token in the default namespace with an encoded nonce, and the call in
+// the default namespace inside a body that declares xsi and xsd.
+TEST_F(OnvifService, ServesTheReadsInThePeerClientsShape) {
+    const std::vector<std::uint8_t> nonce{0xf4, 0x65, 0x05, 0x21, 0xd5, 0xd6, 0x89, 0x59};
+    const std::string created = ::onvif::formatDateTime(context.deviceNow, true);
+    const std::string header =
+        R"(<Security s:mustUnderstand="1" xmlns="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd"><UsernameToken><Username>admin</Username><Password Type="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordDigest">)" +
+        ::onvif::passwordDigest(nonce, created, "9999") +
+        R"(</Password><Nonce EncodingType="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-soap-message-security-1.0#Base64Binary">)" +
+        ::onvif::base64Encode(nonce) +
+        R"(</Nonce><Created xmlns="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd">)" +
+        created + "</Created></UsernameToken></Security>";
+    for (const std::string_view operation :
+         {"GetSystemDateAndTime", "GetDeviceInformation", "GetNetworkInterfaces",
+          "GetNetworkDefaultGateway", "GetDNS", "GetNetworkProtocols", "GetScopes"}) {
+        const std::string body =
+            R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope" xmlns:a="http://www.w3.org/2005/08/addressing"><s:Header>)" +
+            header +
+            R"(</s:Header><s:Body xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema"><)" +
+            std::string(operation) +
+            R"( xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>)";
+        const auto outcome = post(body);
+        EXPECT_EQ(outcome.response.status, 200) << operation << ": " << outcome.response.body;
+        EXPECT_EQ(outcome.operation, operation);
+        // A request that skipped the client's connect step goes to the
+        // relative target "device": that is no service of the camera's.
+        EXPECT_NE(post(body, {}, "device").response.status, 200) << operation;
+    }
+}
+
 TEST_F(OnvifService, UnknownOperationIsRefusedWithoutAskingForCredentials) {
     const auto outcome = post(envelope("<tds:CreateUsers/>"));
     EXPECT_EQ(outcome.response.status, 500);
