@@ -31,7 +31,7 @@
 # node and root; without them it says why and exits 0.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-BIN_DIR=${BIN_DIR:-$HERE/../build-release/bin}
+BIN_DIR=${BIN_DIR:-$HERE/../build/bin}
 LIB=${KOVRA_LIB:-$BIN_DIR/../lib/libKovra.so}
 SIZES=${KOVRA_SCALE_SIZES-"10 100 1000 5000 10000"}
 # Which of the two extra rows run: "flood slow" (both) by default.

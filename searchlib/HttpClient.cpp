@@ -42,6 +42,9 @@ struct HttpClient::Transfer {
     ~Transfer() {
         if (headers) curl_slist_free_all(headers);
         if (easy) curl_easy_cleanup(easy);
+        forgetSecrets();
+    }
+    void forgetSecrets() {
         wipe(request.password);
         wipe(request.user);
         wipe(request.body);  // may hold a UsernameToken
@@ -203,8 +206,24 @@ void HttpClient::cancel(RequestId id) {
     if (found == m_transfers.end()) return;
     // Removing one easy handle halts just that transfer and closes its
     // connection, so an abandoned device's socket is freed at once.
-    if (found->second->added) curl_multi_remove_handle(m_multi, found->second->easy);
+    std::unique_ptr<Transfer> owned = std::move(found->second);
     m_transfers.erase(found);
+    detach(std::move(owned));
+}
+
+std::string HttpClient::detach(std::unique_ptr<Transfer> transfer) {
+    if (!transfer->added) return {};
+    const CURLMcode removed = curl_multi_remove_handle(m_multi, transfer->easy);
+    if (removed == CURLM_OK) {
+        transfer->added = false;
+        return {};
+    }
+    // libcurl still holds the easy handle: freeing it now would leave the multi
+    // handle pointing at freed memory. It is kept, without its secrets, until
+    // the multi handle is gone.
+    transfer->forgetSecrets();
+    m_stuck.push_back(std::move(transfer));
+    return std::string("curl_multi_remove_handle: ") + curl_multi_strerror(removed);
 }
 
 void HttpClient::post(std::function<void()> task) {
@@ -237,6 +256,13 @@ void HttpClient::poll(std::span<const int> extraSockets, std::vector<bool>& read
         result = curl_multi_poll(m_multi, extra.data(), static_cast<unsigned>(extra.size()), waitMs,
                                  nullptr);
     }
+    if (result == CURLM_OK) {
+        for (std::size_t i = 0; i < extra.size(); ++i) {
+            readable[i] = (extra[i].revents & CURL_WAIT_POLLIN) != 0;
+        }
+        // The connections that became ready are served now.
+        result = curl_multi_perform(m_multi, &running);
+    }
     if (result != CURLM_OK) {
         // The multi handle is broken: every request in it fails with the reason,
         // rather than waiting for an end that will not come.
@@ -245,10 +271,6 @@ void HttpClient::poll(std::span<const int> extraSockets, std::vector<bool>& read
         for (const auto& [id, transfer] : m_transfers) all.push_back(id);
         for (const RequestId id : all) finish(id, false, reason);
     } else {
-        for (std::size_t i = 0; i < extra.size(); ++i) {
-            readable[i] = (extra[i].revents & CURL_WAIT_POLLIN) != 0;
-        }
-        result = curl_multi_perform(m_multi, &running);
         const auto turnEnds = Clock::now() + kCompletionTurn;
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
@@ -286,10 +308,6 @@ void HttpClient::finish(RequestId id, bool transportOk, const std::string& error
     if (found == m_transfers.end()) return;
     std::unique_ptr<Transfer> owned = std::move(found->second);
     m_transfers.erase(found);
-    if (owned->added) {
-        curl_multi_remove_handle(m_multi, owned->easy);
-        owned->added = false;
-    }
     HttpResponse response = std::move(owned->response);
     response.answered = transportOk;
     response.error = error;
@@ -301,12 +319,15 @@ void HttpClient::finish(RequestId id, bool transportOk, const std::string& error
         response.error = "no HTTP status";
     }
     auto done = std::move(owned->request.done);
-    owned.reset();  // credentials wiped before the completion can start more
+    // Credentials are wiped before the completion can start more.
+    const std::string stuck = detach(std::move(owned));
+    if (!stuck.empty() && response.error.empty()) response.error = stuck;
     if (done) done(std::move(response));
 }
 
-void HttpClient::wake() {
-    if (m_multi) curl_multi_wakeup(m_multi);
+bool HttpClient::wake() {
+    // Without it, the poll ends at its own timeout (at most 200 ms) instead.
+    return m_multi != nullptr && curl_multi_wakeup(m_multi) == CURLM_OK;
 }
 
 std::size_t HttpClient::inFlight() const {
@@ -314,9 +335,7 @@ std::size_t HttpClient::inFlight() const {
 }
 
 void HttpClient::cancelAll() {
-    for (auto& [id, transfer] : m_transfers) {
-        if (transfer->added) curl_multi_remove_handle(m_multi, transfer->easy);
-    }
+    for (auto& [id, transfer] : m_transfers) detach(std::move(transfer));
     m_transfers.clear();
     m_posted.clear();
 }

@@ -46,7 +46,8 @@ public:
               std::chrono::milliseconds timeout) override;
 
     /// Ends a poll() in progress; safe from any thread.
-    void wake();
+    /// False when libcurl could not wake the poll (it then ends at its timeout).
+    bool wake();
 
     std::size_t inFlight() const;
     /// Why the multi handle could not be set up; empty when it works.
@@ -55,6 +56,9 @@ public:
 private:
     struct Transfer;
     void finish(RequestId id, bool transportOk, const std::string& error);
+    /// Takes a transfer out of the multi handle and frees it; the reason when
+    /// libcurl refused (the handle is then kept until the multi handle goes).
+    std::string detach(std::unique_ptr<Transfer> transfer);
     void failLater(RequestId id, const std::string& error);
 
     void* m_multi = nullptr;
@@ -62,7 +66,8 @@ private:
     RequestId m_nextId = 1;
     std::map<RequestId, std::unique_ptr<Transfer>> m_transfers;
     std::deque<std::function<void()>> m_posted;
-    bool m_backlog = false;  ///< finished transfers left for the next poll
+    bool m_backlog = false;                          ///< finished transfers left for the next poll
+    std::vector<std::unique_ptr<Transfer>> m_stuck;  ///< refused by curl_multi_remove_handle
 };
 
 }  // namespace searchlib
