@@ -223,7 +223,7 @@ std::optional<std::string> setNetworkDefaultGateway(Call& call) {
             return std::nullopt;
         }
         if (!sameSubnet(*address, state.pending.ip, state.pending.prefixLength) ||
-            *address == state.pending.ip) {
+            (*address == state.pending.ip && !state.device.gatewayMayBeOwnAddress)) {
             fault =
                 invalidArg("ter:InvalidGatewayAddress", "'" + text + "' is not reachable from " +
                                                             common::formatDotted(state.pending.ip));
@@ -279,6 +279,10 @@ std::optional<std::string> setDns(Call& call) {
 }
 
 std::optional<std::string> systemReboot(Call& call) {
+    if (call.state.device.fault == OnvifFault::RebootRefused) {
+        call.fault = {500, "SOAP-ENV:Receiver", "ter:Action", "", "The device is busy"};
+        return std::nullopt;
+    }
     call.reboot = true;
     return "<tds:SystemRebootResponse><tds:Message>Rebooting in " +
            std::to_string(call.context.rebootSeconds) +
