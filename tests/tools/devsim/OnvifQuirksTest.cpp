@@ -298,6 +298,34 @@ TEST(OnvifQuirks, OwnAddressAsGatewayRefusedUnlessTheFirmwareIsLenient) {
     }
 }
 
+// Most cameras take a new address at their next boot; some take it at once
+// and say that no restart is needed.
+TEST(OnvifQuirks, NewAddressAtTheNextBootOrAtOnce) {
+    const std::string readdress =
+        "<tds:SetNetworkInterfaces><tds:InterfaceToken>eth0</tds:InterfaceToken>"
+        "<tds:NetworkInterface><tt:Enabled>true</tt:Enabled><tt:IPv4><tt:Enabled>true"
+        "</tt:Enabled><tt:Manual><tt:Address>10.77.5.6</tt:Address><tt:PrefixLength>16"
+        "</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP></tt:IPv4>"
+        "</tds:NetworkInterface></tds:SetNetworkInterfaces>";
+    for (const bool atOnce : {false, true}) {
+        OnvifDevice device = basicDevice();
+        device.appliesInterfaceAtOnce = atOnce;
+        DeviceState state(device);
+        const ServiceOutcome outcome = post(state, readdress);
+        ASSERT_EQ(outcome.response.status, 200) << outcome.response.body;
+        EXPECT_NE(outcome.response.body.find(atOnce ? "<tds:RebootNeeded>false"
+                                                    : "<tds:RebootNeeded>true"),
+                  std::string::npos)
+            << outcome.response.body;
+        EXPECT_EQ(state.pending.ip, (common::Ipv4{10, 77, 5, 6}));
+        EXPECT_EQ(state.device.network.ip,
+                  atOnce ? (common::Ipv4{10, 77, 5, 6}) : (common::Ipv4{10, 77, 3, 4}));
+        EXPECT_NE(post(state, "<tds:GetNetworkInterfaces/>")
+                      .response.body.find(atOnce ? "10.77.5.6" : "10.77.3.4"),
+                  std::string::npos);
+    }
+}
+
 TEST(OnvifQuirks, FleetDrawsEachQuirkWithoutChangingTheOtherDevices) {
     OnvifFleetOptions plain;
     plain.count = 4;

@@ -92,6 +92,11 @@ struct OnvifDevice {
     /// firmware that checks each setting alone does: a setup that moves the
     /// camera and makes its old address the gateway sends the gateway first.
     bool gatewayMayBeOwnAddress = false;
+    /// SetNetworkInterfaces takes effect at once and answers RebootNeeded
+    /// false, as many cameras do. OnvifSimulator still moves the camera's
+    /// address only when it boots; the library's tests serve such a camera
+    /// themselves.
+    bool appliesInterfaceAtOnce = false;
 };
 
 struct OnvifFleetOptions {

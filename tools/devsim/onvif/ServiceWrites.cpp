@@ -197,11 +197,16 @@ std::optional<std::string> setNetworkInterfaces(Call& call) {
         next.ip = *address;
         next.prefixLength = *prefix;
     }
-    state.pending.ip = next.ip;
-    state.pending.prefixLength = next.prefixLength;
-    state.pending.dhcp = next.dhcp;
-    return "<tds:SetNetworkInterfacesResponse><tds:RebootNeeded>true</tds:RebootNeeded></"
-           "tds:SetNetworkInterfacesResponse>";
+    const bool atOnce = state.device.appliesInterfaceAtOnce;
+    std::vector<NetworkSettings*> changed{&state.pending};
+    if (atOnce) changed.push_back(&state.device.network);
+    for (NetworkSettings* n : changed) {
+        n->ip = next.ip;
+        n->prefixLength = next.prefixLength;
+        n->dhcp = next.dhcp;
+    }
+    return std::string("<tds:SetNetworkInterfacesResponse><tds:RebootNeeded>") + boolText(!atOnce) +
+           "</tds:RebootNeeded></tds:SetNetworkInterfacesResponse>";
 }
 
 std::optional<std::string> setNetworkDefaultGateway(Call& call) {
