@@ -84,11 +84,13 @@ void FakeOnvifDevice::discoveryLoop() {
         if (!probe) continue;
         ++m_probes;
         if (m_serving.probeDelay.count() > 0) std::this_thread::sleep_for(m_serving.probeDelay);
-        ++messages;
         const common::Ipv4 address = m_camera.address();
+        const sim::DiscoveryIdentity identity = announced(m_endpoint, address, kHttpPort);
+        if (!sim::probeMatches(*probe, identity.scopes)) continue;
+        ++messages;
         const std::string match = sim::buildProbeMatches(
-            announced(m_endpoint, address, kHttpPort), probe->messageId,
-            "urn:uuid:" + sim::formatUuid(0x0f0e0d0c, messages), {1, messages});
+            identity, probe->messageId, "urn:uuid:" + sim::formatUuid(0x0f0e0d0c, messages),
+            {1, messages});
         // From its own address, as a camera's answer comes.
         common::net::sendWithPacketInfo(
             m_discovery,

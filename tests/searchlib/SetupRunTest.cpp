@@ -1,4 +1,4 @@
-// A setup over the fake transport and a scripted device: which device it
+// A setup over the fake transport and devsim's camera: which device it
 // chooses, where the login goes, what it sends and the code it ends with.
 
 #include <gtest/gtest.h>
