@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/net/PacketInfoSend.h"
+#include "onvif/ScopeText.h"
 #include "tools/devsim/onvif/Discovery.h"
 
 namespace searchlib::testing {
@@ -23,9 +24,9 @@ sim::DiscoveryIdentity announced(const std::string& endpoint, const common::Ipv4
                                  int httpPort) {
     sim::DiscoveryIdentity identity;
     identity.endpoint = endpoint;
-    identity.scopes = {
-        "onvif://www.onvif.org/type/video_encoder", "onvif://www.onvif.org/hardware/FK-100",
-        "onvif://www.onvif.org/name/Probe%20Name", "onvif://www.onvif.org/location/Hall/East"};
+    for (const char* path :
+         {"type/video_encoder", "hardware/FK-100", "name/Probe%20Name", "location/Hall/East"})
+        identity.scopes.push_back(std::string(onvif::scope::kPrefix) + path);
     identity.xaddrs = {"http://169.254.77.77:1/onvif/device_service",
                        sim::deviceServiceUrl(address, httpPort)};
     return identity;

@@ -2,6 +2,7 @@
 
 #include "common/Decimal.h"
 #include "onvif/HttpDigest.h"
+#include "onvif/ScopeText.h"
 #include "onvif/Security.h"
 #include "onvif/Xml.h"
 
@@ -11,10 +12,8 @@ namespace {
 
 namespace sim = devsim::onvif;
 
-constexpr std::string_view kScopes = "onvif://www.onvif.org/";
-
 std::string scope(std::string_view path) {
-    return std::string(kScopes) + std::string(path);
+    return std::string(onvif::scope::kPrefix) + std::string(path);
 }
 
 // The operation element of a SOAP request as sent: from its start tag to the
@@ -43,31 +42,33 @@ std::string usernameTokenPassword(const std::string& body) {
 }  // namespace
 
 OnvifDevice testCamera() {
-    OnvifDevice d;
-    d.endpoint = "urn:uuid:0f0e0d0c-0000-4000-8000-000000000042";
-    d.mac = {0x02, 0, 0, 0, 0, 0x42};
-    d.manufacturer = "Fake";
-    d.model = "FK-100";
-    d.firmware = "1.2.3";
-    d.serial = "1";
-    d.name = "Lobby Cam";
-    d.location = "Hall/East";
-    d.network.ip = {10, 77, 0, 1};
-    d.network.prefixLength = 24;
-    d.network.gateway = {10, 77, 0, 254};
-    d.network.dns1 = {10, 77, 0, 53};
-    d.network.httpPort = 80;
-    d.network.rtspPort = 554;
-    d.accounts = {{"admin", "9999", sim::UserLevel::Administrator}};
-    d.acceptsDigest = true;
-    d.acceptsUsernameToken = true;
-    d.anonymousReads = true;
-    // The thread tests' camera shares the library's address on the private
-    // link, and their setups move it and make that address the gateway.
-    d.gatewayMayBeOwnAddress = true;
-    // A new address answers at once, so that a setup restarts it there.
-    d.appliesInterfaceAtOnce = true;
-    return d;
+    return {
+        .endpoint = "urn:uuid:0f0e0d0c-0000-4000-8000-000000000042",
+        .mac = {0x02, 0, 0, 0, 0, 0x42},
+        .manufacturer = "Fake",
+        .model = "FK-100",
+        .firmware = "1.2.3",
+        .serial = "1",
+        .name = "Lobby Cam",
+        .location = "Hall/East",
+        .network = {.ip = {10, 77, 0, 1},
+                    .prefixLength = 24,
+                    .gateway = {10, 77, 0, 254},
+                    .dns1 = {10, 77, 0, 53},
+                    .httpPort = 80,
+                    .rtspPort = 554},
+        .accounts = {{"admin", "9999", sim::UserLevel::Administrator}},
+        .acceptsDigest = true,
+        .acceptsUsernameToken = true,
+        .anonymousReads = true,
+        .extraScopes = {},
+        .xaddrHost = {},
+        // The thread tests' camera shares the library's address on the private
+        // link, and their setups move it and make that address the gateway.
+        .gatewayMayBeOwnAddress = true,
+        // A new address answers at once, so that a setup restarts it there.
+        .appliesInterfaceAtOnce = true,
+    };
 }
 
 SimulatedCamera::SimulatedCamera(OnvifDevice device)
