@@ -261,7 +261,7 @@ TEST(OnvifQuirks, RebootRefusedAnswersAFaultAndKeepsRunning) {
     ASSERT_EQ(outcome.writes.size(), 1u);
     EXPECT_EQ(outcome.writes[0].values.dump(), R"({"op":"SystemReboot","result":"ter:Action"})");
     EXPECT_FALSE(outcome.writes[0].refused);
-    EXPECT_TRUE(post(state, "<tds:GetScopes/>").response.status == 200);
+    EXPECT_EQ(post(state, "<tds:GetScopes/>").response.status, 200);
 }
 
 // Answers the first requests, then takes every later one without a word,
