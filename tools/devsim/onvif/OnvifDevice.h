@@ -93,9 +93,7 @@ struct OnvifDevice {
     /// camera and makes its old address the gateway sends the gateway first.
     bool gatewayMayBeOwnAddress = false;
     /// SetNetworkInterfaces takes effect at once and answers RebootNeeded
-    /// false, as many cameras do. OnvifSimulator still moves the camera's
-    /// address only when it boots; the library's tests serve such a camera
-    /// themselves.
+    /// false, as many cameras do.
     bool appliesInterfaceAtOnce = false;
 };
 
