@@ -26,6 +26,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "common/net/PosixSocketLayer.h"
 #include "scanner/protocol/DeviceReply.h"
 #include "scanner/protocol/ScanCommand.h"
 
@@ -34,36 +35,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using scanner::protocol::Family;
 
-int openPort(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    const int buffer = 64 * 1024 * 1024;
-    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return -1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) return -1;
+// The sockets are opened through common/net like every other socket; what
+// the baseline measures, the receive loop below, stays on the bare calls.
+int openPort(common::net::SocketLayer& sockets, std::uint16_t port) {
+    using common::net::SocketOption;
+    const int fd = sockets.createUdp();
+    if (fd < 0 || sockets.setOption(fd, SocketOption::NonBlocking, 1) != 0 ||
+        sockets.setOption(fd, SocketOption::ReuseAddress, 1) != 0)
+        return -1;
+    sockets.setOption(fd, SocketOption::ReceiveBuffer, 64 * 1024 * 1024);
+    if (sockets.bind(fd, {common::net::kAnyAddress, port}) != 0) return -1;
     return fd;
 }
 
-bool sendProbe(Family family, in_addr_t broadcast) {
+bool sendProbe(common::net::SocketLayer& sockets, Family family, in_addr_t broadcast) {
     scanner::protocol::ScanCommand command;
     command.markStart();
     command.makeProbe(family);
     const auto bytes = command.datagram(family);
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(scanner::protocol::portOf(family));
-    to.sin_addr.s_addr = broadcast;
-    const bool sent =
-        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                 sizeof to) == static_cast<ssize_t>(bytes.size());
-    ::close(fd);
+    const int fd = sockets.createUdp();
+    sockets.setOption(fd, common::net::SocketOption::Broadcast, 1);
+    common::net::Endpoint to{{}, scanner::protocol::portOf(family)};
+    std::memcpy(to.address.data(), &broadcast, 4);
+    const bool sent = sockets.sendTo(fd, bytes, to, 0) == static_cast<int>(bytes.size());
+    sockets.close(fd);
     return sent;
 }
 
@@ -119,15 +114,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const int ports[2] = {openPort(scanner::protocol::kFirstFamilyPort),
-                          openPort(scanner::protocol::kSecondFamilyPort)};
+    common::net::PosixSocketLayer sockets;
+    const int ports[2] = {openPort(sockets, scanner::protocol::kFirstFamilyPort),
+                          openPort(sockets, scanner::protocol::kSecondFamilyPort)};
     if (ports[0] < 0 || ports[1] < 0) {
         std::perror("bare: cannot bind the family ports");
         return 1;
     }
 
     const Clock::time_point probe = Clock::now();
-    if (!sendProbe(Family::First, broadcast) || !sendProbe(Family::Second, broadcast)) {
+    if (!sendProbe(sockets, Family::First, broadcast) ||
+        !sendProbe(sockets, Family::Second, broadcast)) {
         std::perror("bare: probe not sent");
         return 1;
     }

@@ -7,7 +7,7 @@
 #include "searchlib/DiscoverySockets.h"
 #include "searchlib/SearchLoop.h"
 #include "tests/searchlib/FakeTransport.h"
-#include "tests/searchlib/OnvifDeviceModel.h"
+#include "tests/searchlib/SimulatedCamera.h"
 
 namespace searchlib {
 namespace {
@@ -95,7 +95,7 @@ TEST(SearchLoop, ProbesGoOutInRoundsAndAnAnswerIsReadWhereItCameFrom) {
     ASSERT_TRUE(sockets.open({{"eth0", {10, 0, 0, 1}, {255, 255, 255, 0}}}, false, false));
     testing::SteppedClock clock;
     testing::FakeTransport transport(clock);
-    testing::OnvifDeviceModel device({});
+    testing::SimulatedCamera device(testing::testCamera());
     transport.responder = [&](const HttpRequest& r) { return answerFor(device, r); };
     std::atomic<bool> stopping{false};
     const CallContext context{transport, clock, trace, stopping};

@@ -1,109 +1,102 @@
 #include "tests/searchlib/FakeOnvifDevice.h"
 
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <stdexcept>
 
-#include "onvif/Xml.h"
+#include "common/net/PacketInfoSend.h"
+#include "onvif/ScopeText.h"
+#include "tools/devsim/onvif/Discovery.h"
 
 namespace searchlib::testing {
 
 namespace {
 
-constexpr const char* kEndpoint = "urn:uuid:0f0e0d0c-0000-4000-8000-000000000042";
+namespace sim = devsim::onvif;
+
+OnvifDevice servedAt(OnvifDevice camera, std::uint16_t httpPort) {
+    camera.network.httpPort = httpPort;
+    return camera;
+}
+
+// What the camera announces: a name of its own ("Probe Name", so that a test
+// tells a record read from the ProbeMatch alone from one read in full), and a
+// link-local XAddr nobody answers at before its own.
+sim::DiscoveryIdentity announced(const std::string& endpoint, const common::Ipv4& address,
+                                 int httpPort) {
+    sim::DiscoveryIdentity identity;
+    identity.endpoint = endpoint;
+    for (const char* path :
+         {"type/video_encoder", "hardware/FK-100", "name/Probe%20Name", "location/Hall/East"})
+        identity.scopes.push_back(std::string(onvif::scope::kPrefix) + path);
+    identity.xaddrs = {"http://169.254.77.77:1/onvif/device_service",
+                       sim::deviceServiceUrl(address, httpPort)};
+    return identity;
+}
 
 }  // namespace
 
-FakeOnvifDevice::FakeOnvifDevice(FakeDeviceConfig config)
-    : m_config(config), m_model(std::move(config)) {
-    m_server = std::make_unique<httplib::Server>();
-    m_server->Post("/onvif/device_service",
-                   [this](const httplib::Request& request, httplib::Response& response) {
-                       const int number = ++m_requests;
-                       if (m_silent.load() ||
-                           (m_config.answeredRequests >= 0 && number > m_config.answeredRequests)) {
-                           while (!m_stop.load())
-                               std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                           return;
-                       }
-                       if (m_config.answerDelay.count() > 0)
-                           std::this_thread::sleep_for(m_config.answerDelay);
-                       int status = 200;
-                       std::string challenge;
-                       const std::string body =
-                           m_model.handle(request.body, request.get_header_value("Authorization"),
-                                          request.get_header_value("Host"), status, challenge);
-                       response.status = status;
-                       if (!challenge.empty()) response.set_header("WWW-Authenticate", challenge);
-                       response.set_content(body, "application/soap+xml; charset=utf-8");
-                   });
-    m_httpPort = static_cast<std::uint16_t>(m_server->bind_to_any_port("0.0.0.0"));
-    m_model.setHttpPort(m_httpPort);
-    m_httpThread = std::thread([this] { m_server->listen_after_bind(); });
+FakeOnvifDevice::FakeOnvifDevice(OnvifDevice camera, Serving serving)
+    : m_endpoint(camera.endpoint),
+      m_serving(serving),
+      m_camera(servedAt(std::move(camera), kHttpPort)),
+      m_http(
+          [this](const sim::ParsedHttpRequest& request, const devsim::runtime::HttpPeer&) {
+              sim::ServiceOutcome outcome =
+                  m_camera.answer(request.toServiceRequest(), request.header("Host"));
+              return devsim::runtime::HttpReply{outcome.silent, std::move(outcome.response)};
+          },
+          devsim::runtime::HttpServerOptions{
+              .answerMinMs = static_cast<int>(serving.answerDelay.count()),
+              .answerMaxMs = static_cast<int>(serving.answerDelay.count())}) {
+    std::string error;
+    if (!m_http.listen(common::Ipv4{0, 0, 0, 0}, kHttpPort, error) || !m_http.start(error))
+        throw std::runtime_error("the fake camera cannot serve HTTP: " + error);
 
-    m_discoverySocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, m_config.address.c_str(), &local.sin_addr);
-    ::bind(m_discoverySocket, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-    socklen_t length = sizeof local;
-    ::getsockname(m_discoverySocket, reinterpret_cast<sockaddr*>(&local), &length);
-    m_discoveryPort = ntohs(local.sin_port);
+    m_discovery = m_sockets.createUdp();
+    m_wake = m_sockets.createWakeEvent();
+    // Every address of the link: the camera answers where it is now, also
+    // after a setup moved it.
+    if (m_discovery < 0 || m_wake < 0 ||
+        m_sockets.bind(m_discovery, {common::net::kAnyAddress, kDiscoveryPort}) != 0)
+        throw std::runtime_error("the fake camera cannot open its discovery socket");
     m_discoveryThread = std::thread([this] { discoveryLoop(); });
-    while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeOnvifDevice::~FakeOnvifDevice() {
     m_stop.store(true);
-    m_server->stop();
-    m_httpThread.join();
+    m_sockets.wake(m_wake);
     m_discoveryThread.join();
-    ::close(m_discoverySocket);
-}
-
-std::vector<RecordedWrite> FakeOnvifDevice::writes() const {
-    return m_model.writes();
+    m_http.stop();
+    m_sockets.close(m_discovery);
+    m_sockets.close(m_wake);
 }
 
 void FakeOnvifDevice::discoveryLoop() {
+    const common::net::SocketHandle set[] = {m_discovery, m_wake};
+    std::vector<bool> ready;
+    std::vector<std::uint8_t> buffer(65536);
+    unsigned messages = 0;
     while (!m_stop.load()) {
-        pollfd entry{m_discoverySocket, POLLIN, 0};
-        if (::poll(&entry, 1, 50) <= 0) continue;
-        char buffer[65536];
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const ssize_t received = ::recvfrom(m_discoverySocket, buffer, sizeof buffer, 0,
-                                            reinterpret_cast<sockaddr*>(&from), &length);
+        if (m_sockets.waitReadable(set, ready) < 0 || ready[1]) return;
+        common::net::Arrival arrival;
+        const int received = m_sockets.receive(m_discovery, buffer, &arrival);
         if (received <= 0) continue;
-        onvif::xml::Document probe;
-        if (!probe.parse(std::string_view(buffer, static_cast<std::size_t>(received)))) continue;
-        const std::string messageId = probe.root().child("Header").childText("MessageID");
+        const auto probe = sim::parseProbe(std::string_view(
+            reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(received)));
+        if (!probe) continue;
         ++m_probes;
-        if (m_config.probeDelay.count() > 0) std::this_thread::sleep_for(m_config.probeDelay);
-        const std::string xaddrs = "http://169.254.77.77:1/onvif/device_service http://" +
-                                   m_config.address + ":" + std::to_string(m_httpPort) +
-                                   "/onvif/device_service";
-        const std::string match =
-            "<?xml version=\"1.0\"?><s:Envelope "
-            "xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
-            "xmlns:a=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\" "
-            "xmlns:d=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\"><s:Header><a:RelatesTo>" +
-            messageId +
-            "</a:RelatesTo></s:Header><s:Body><d:ProbeMatches><d:ProbeMatch><a:EndpointReference>"
-            "<a:Address>" +
-            kEndpoint +
-            "</a:Address></a:EndpointReference><d:Types>dn:NetworkVideoTransmitter</d:Types>"
-            "<d:Scopes>onvif://www.onvif.org/type/video_encoder "
-            "onvif://www.onvif.org/hardware/FK-100 "
-            "onvif://www.onvif.org/name/Probe%20Name "
-            "onvif://www.onvif.org/location/Hall/East</d:Scopes>"
-            "<d:XAddrs>" +
-            xaddrs + "</d:XAddrs></d:ProbeMatch></d:ProbeMatches></s:Body></s:Envelope>";
-        ::sendto(m_discoverySocket, match.data(), match.size(), 0,
-                 reinterpret_cast<const sockaddr*>(&from), length);
+        if (m_serving.probeDelay.count() > 0) std::this_thread::sleep_for(m_serving.probeDelay);
+        const common::Ipv4 address = m_camera.address();
+        const sim::DiscoveryIdentity identity = announced(m_endpoint, address, kHttpPort);
+        if (!sim::probeMatches(*probe, identity.scopes)) continue;
+        ++messages;
+        const std::string match = sim::buildProbeMatches(
+            identity, probe->messageId, "urn:uuid:" + sim::formatUuid(0x0f0e0d0c, messages),
+            {1, messages});
+        // From its own address, as a camera's answer comes.
+        common::net::sendWithPacketInfo(
+            m_discovery,
+            std::span(reinterpret_cast<const std::uint8_t*>(match.data()), match.size()),
+            common::net::toSockaddr(arrival.from), 0, address);
     }
 }
 

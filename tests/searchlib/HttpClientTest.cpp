@@ -3,13 +3,13 @@
 // never completes and frees its connection, and posted tasks wait for a poll.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 
+#include "common/net/TcpListener.h"
 #include "searchlib/HttpClient.h"
 
 namespace searchlib {
@@ -32,20 +32,12 @@ protected:
     }
 };
 
-// A listening socket that accepts nothing (its backlog takes the connection).
+// A listening socket that accepts nothing (its backlog takes the connection),
+// on a port of the test's own network namespace.
 struct SilentListener {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    std::uint16_t port = 0;
-    SilentListener() {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-        ::listen(fd, 8);
-        socklen_t length = sizeof local;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-        port = ntohs(local.sin_port);
-    }
+    static constexpr std::uint16_t port = 8080;
+    std::string error;
+    int fd = common::net::openTcpListener({{127, 0, 0, 1}, port}, 8, error);
     ~SilentListener() { ::close(fd); }
 };
 
@@ -71,6 +63,7 @@ TEST_F(HttpClientTest, AFailedRequestCompletesWithLibcurlsReason) {
 
 TEST_F(HttpClientTest, ACancelledRequestNeverCompletesAndHoldsNoConnection) {
     SilentListener listener;
+    ASSERT_GE(listener.fd, 0) << listener.error;
     HttpClient client(4, 1, 4);
     bool done = false;
     HttpRequest request;

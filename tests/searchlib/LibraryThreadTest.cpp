@@ -19,8 +19,10 @@ namespace searchlib {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeDeviceConfig;
 using testing::FakeOnvifDevice;
+using testing::OnvifDevice;
+using testing::Serving;
+using testing::testCamera;
 using Clock = std::chrono::steady_clock;
 
 // Counts completions and where they ran.
@@ -125,7 +127,7 @@ std::string text(const char* field, std::size_t width) {
 }
 
 TEST_F(LibraryThreads, SearchGivesOneCompleteRecordFromTheLibraryThread) {
-    FakeOnvifDevice device({});
+    FakeOnvifDevice device(testCamera());
     LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
@@ -150,9 +152,7 @@ TEST_F(LibraryThreads, SearchGivesOneCompleteRecordFromTheLibraryThread) {
 }
 
 TEST_F(LibraryThreads, DeviceAnsweringTwoSecondsLateIsFound) {
-    FakeDeviceConfig config;
-    config.probeDelay = 2000ms;
-    FakeOnvifDevice device(config);
+    FakeOnvifDevice device(testCamera(), Serving{.probeDelay = 2000ms});
     LibraryOptions options = optionsFor(device);
     options.quietWindow = LibraryOptions{}.quietWindow;  // the real window
     options.probeRounds = {0ms};
@@ -161,9 +161,8 @@ TEST_F(LibraryThreads, DeviceAnsweringTwoSecondsLateIsFound) {
 }
 
 TEST_F(LibraryThreads, SearchEndsWithinItsDuration) {
-    FakeDeviceConfig config;
-    config.answerDelay = 5000ms;  // reads never finish in time
-    FakeOnvifDevice device(config);
+    // Reads never finish in time.
+    FakeOnvifDevice device(testCamera(), Serving{.answerDelay = 5000ms});
     LibraryWorker library(optionsFor(device));
     const auto started = Clock::now();
     const auto records = search(library, 1500);
@@ -177,9 +176,9 @@ TEST_F(LibraryThreads, SearchEndsWithinItsDuration) {
 // the search gives up on it after one request's timeout, not the duration's,
 // and keeps what it read.
 TEST_F(LibraryThreads, DeviceThatStopsAnsweringMidReadEndsTheSearchSoon) {
-    FakeDeviceConfig config;
-    config.answeredRequests = 2;
-    FakeOnvifDevice device(config);
+    OnvifDevice camera = testCamera();
+    camera.answersBeforeSilence = 2;
+    FakeOnvifDevice device(camera);
     LibraryWorker library(optionsFor(device));
     const auto started = Clock::now();
     const auto records = search(library, 8000);
@@ -214,12 +213,12 @@ struct LoginCase {
 class SetupLogins : public LibraryThreads, public ::testing::WithParamInterface<LoginCase> {};
 
 TEST_P(SetupLogins, EveryChangeIsSentInOrderThenTheRebootAtTheNewAddress) {
-    FakeDeviceConfig config;
-    config.acceptDigest = GetParam().digest;
-    config.acceptUsernameToken = GetParam().token;
-    config.clockOffset = GetParam().clockOffset;
-    config.anonymousReads = false;
-    FakeOnvifDevice device(config);
+    OnvifDevice camera = testCamera();
+    camera.acceptsDigest = GetParam().digest;
+    camera.acceptsUsernameToken = GetParam().token;
+    camera.clockOffset = GetParam().clockOffset;
+    camera.anonymousReads = false;
+    FakeOnvifDevice device(camera);
     LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
@@ -275,9 +274,9 @@ struct FailureCase {
 class SetupFailures : public LibraryThreads, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SetupFailures, GiveTheirCodeAndWriteNothing) {
-    FakeDeviceConfig config;
-    config.acceptDigest = GetParam().digest;
-    FakeOnvifDevice device(config);
+    OnvifDevice camera = testCamera();
+    camera.acceptsDigest = GetParam().digest;
+    FakeOnvifDevice device(camera);
     LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
@@ -328,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LibraryThreads, SilentDeviceGivesNoResponseWithinTheDuration) {
-    FakeOnvifDevice device({});
+    FakeOnvifDevice device(testCamera());
     LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
@@ -339,7 +338,7 @@ TEST_F(LibraryThreads, SilentDeviceGivesNoResponseWithinTheDuration) {
 }
 
 TEST_F(LibraryThreads, SetupCopiesTheRecordAtOnce) {
-    FakeOnvifDevice device({});
+    FakeOnvifDevice device(testCamera());
     LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
@@ -354,9 +353,7 @@ TEST_F(LibraryThreads, SetupCopiesTheRecordAtOnce) {
 }
 
 TEST_F(LibraryThreads, DestroyStopsASearchInFlightAfterItsOneCompletion) {
-    FakeDeviceConfig config;
-    config.answerDelay = 3000ms;
-    FakeOnvifDevice device(config);
+    FakeOnvifDevice device(testCamera(), Serving{.answerDelay = 3000ms});
     LibraryWorker library(optionsFor(device));
     const DeviceRecord* records = nullptr;
     std::int32_t count = 0;
@@ -373,7 +370,7 @@ TEST_F(LibraryThreads, DestroyStopsASearchInFlightAfterItsOneCompletion) {
 }
 
 TEST_F(LibraryThreads, DestroyStopsASetupInFlightAfterItsOneCompletion) {
-    FakeOnvifDevice device({});
+    FakeOnvifDevice device(testCamera());
     LibraryWorker library(optionsFor(device));
     const auto records = search(library);
     ASSERT_EQ(records.size(), 1u);
@@ -390,9 +387,7 @@ TEST_F(LibraryThreads, DestroyStopsASetupInFlightAfterItsOneCompletion) {
 }
 
 TEST_F(LibraryThreads, SecondOperationInFlightIsRefusedCleanly) {
-    FakeDeviceConfig config;
-    config.answerDelay = 300ms;
-    FakeOnvifDevice device(config);
+    FakeOnvifDevice device(testCamera(), Serving{.answerDelay = 300ms});
     LibraryWorker library(optionsFor(device));
     const DeviceRecord* records = nullptr;
     std::int32_t count = 0;
@@ -415,9 +410,9 @@ TEST_F(LibraryThreads, SecondOperationInFlightIsRefusedCleanly) {
 }
 
 TEST_F(LibraryThreads, ASuccessfulSetupKeepsItsLoginForLaterSearchesUntilDestroy) {
-    FakeDeviceConfig config;
-    config.anonymousReads = false;
-    FakeOnvifDevice device(config);
+    OnvifDevice camera = testCamera();
+    camera.anonymousReads = false;
+    FakeOnvifDevice device(camera);
     LibraryWorker library(optionsFor(device));
     library.setCredentials("admin", "9999");
     const auto full = search(library);
@@ -446,11 +441,11 @@ TEST_F(LibraryThreads, TheTraceSaysWhatHappenedAndHoldsNoSecret) {
     ::setenv("KOVRA_TRACE", path.c_str(), 1);
     const std::string password = "Wq7-pass-Zz";
     for (const bool digest : {true, false}) {
-        FakeDeviceConfig config;
-        config.password = password;
-        config.anonymousReads = false;
-        config.acceptDigest = digest;
-        FakeOnvifDevice device(config);
+        OnvifDevice camera = testCamera();
+        camera.accounts.front().password = password;
+        camera.anonymousReads = false;
+        camera.acceptsDigest = digest;
+        FakeOnvifDevice device(camera);
         LibraryWorker library(optionsFor(device));
         library.setCredentials("admin", password.c_str());
         const auto records = search(library);
@@ -478,7 +473,7 @@ TEST_F(LibraryThreads, TheTraceSaysWhatHappenedAndHoldsNoSecret) {
 }
 
 TEST_F(LibraryThreads, UsableAgainAfterDestroy) {
-    FakeOnvifDevice device({});
+    FakeOnvifDevice device(testCamera());
     LibraryWorker library(optionsFor(device));
     EXPECT_EQ(search(library).size(), 1u);
     library.destroy();

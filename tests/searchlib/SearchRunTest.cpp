@@ -6,15 +6,14 @@
 
 #include "searchlib/SearchRun.h"
 #include "tests/searchlib/FakeTransport.h"
-#include "tests/searchlib/OnvifDeviceModel.h"
+#include "tests/searchlib/SimulatedCamera.h"
 
 namespace searchlib {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeDeviceConfig;
 using testing::FakeTransport;
-using testing::OnvifDeviceModel;
+using testing::SimulatedCamera;
 using testing::SteppedClock;
 
 DiscoveryMatch match(DiscoveryKind kind, std::string endpoint, std::vector<std::string> addresses) {
@@ -87,7 +86,7 @@ protected:
     Trace trace{[this](std::string_view line) { traced.emplace_back(line); }};
     std::atomic<bool> stopping{false};
     CallContext context{transport, clock, trace, stopping};
-    OnvifDeviceModel device{FakeDeviceConfig{}};
+    SimulatedCamera device{testing::testCamera()};
 };
 
 TEST_F(SearchRunTest, AdmitsUpToTheLimitAndReadsEachDeviceOneRequestAtATime) {
@@ -95,7 +94,8 @@ TEST_F(SearchRunTest, AdmitsUpToTheLimitAndReadsEachDeviceOneRequestAtATime) {
     auto run = start();
     for (int i = 1; i <= 5; ++i) {
         const std::string address = "10.0.0." + std::to_string(10 + i);
-        run->heard(probeMatch("urn:dev:" + std::to_string(i), "http://" + address + "/onvif"),
+        run->heard(probeMatch("urn:dev:" + std::to_string(i),
+                              "http://" + address + "/onvif/device_service"),
                    ip(address.c_str()));
     }
     EXPECT_EQ(run->reading(), 2u);
@@ -126,7 +126,7 @@ TEST_F(SearchRunTest, ANewDeviceLateInTheWindowKeepsItOpen) {
     auto run = start();
     clock.advance(2800ms);
     run->takeDueRounds();
-    run->heard(probeMatch("urn:late", "http://10.0.0.7/onvif"), ip("10.0.0.7"));
+    run->heard(probeMatch("urn:late", "http://10.0.0.7/onvif/device_service"), ip("10.0.0.7"));
     runToEnd(*run);
     // A second after it was heard (the wake may land a millisecond late).
     EXPECT_GE(clock.elapsed(), 3800ms);
@@ -151,8 +151,8 @@ TEST_F(SearchRunTest, TheDurationEndsTheSearchWhateverIsInFlight) {
 TEST_F(SearchRunTest, AByeCancelsTheDevicesReadAndFreesItsPlace) {
     options.maxConnections = 1;
     auto run = start();
-    run->heard(probeMatch("urn:a", "http://10.0.0.5/onvif"), ip("10.0.0.5"));
-    run->heard(probeMatch("urn:b", "http://10.0.0.6/onvif"), ip("10.0.0.6"));
+    run->heard(probeMatch("urn:a", "http://10.0.0.5/onvif/device_service"), ip("10.0.0.5"));
+    run->heard(probeMatch("urn:b", "http://10.0.0.6/onvif/device_service"), ip("10.0.0.6"));
     ASSERT_EQ(transport.waiting().size(), 1u);
     const auto first = transport.waiting().front();
     EXPECT_EQ(hostOf(transport.request(first).url), "10.0.0.5");
@@ -181,9 +181,10 @@ TEST_F(SearchRunTest, AHelloWithNewAddressesReadsTheDeviceAfresh) {
 TEST_F(SearchRunTest, ADeviceThatLeftAndAnnouncesItselfElsewhereIsOneDeviceReadThere) {
     answerEveryRequest();
     auto run = start();
-    run->heard(probeMatch("urn:a", "http://10.0.0.5/onvif"), ip("10.0.0.5"));
+    run->heard(probeMatch("urn:a", "http://10.0.0.5/onvif/device_service"), ip("10.0.0.5"));
     run->heard(match(DiscoveryKind::Bye, "urn:a", {}), ip("10.0.0.5"));
-    run->heard(match(DiscoveryKind::Hello, "urn:a", {"http://10.0.0.9/onvif"}), ip("10.0.0.9"));
+    run->heard(match(DiscoveryKind::Hello, "urn:a", {"http://10.0.0.9/onvif/device_service"}),
+               ip("10.0.0.9"));
     runToEnd(*run);
     const auto devices = run->finish();
     ASSERT_EQ(devices.size(), 1u);
@@ -195,13 +196,13 @@ TEST_F(SearchRunTest, DevicesAreOneByEndpointAndAnsweringAddressTogether) {
     answerEveryRequest();
     auto run = start();
     // Cloned firmware: one endpoint, two devices.
-    run->heard(probeMatch("urn:clone", "http://10.0.0.5/onvif"), ip("10.0.0.5"));
-    run->heard(probeMatch("urn:clone", "http://10.0.0.6/onvif"), ip("10.0.0.6"));
+    run->heard(probeMatch("urn:clone", "http://10.0.0.5/onvif/device_service"), ip("10.0.0.5"));
+    run->heard(probeMatch("urn:clone", "http://10.0.0.6/onvif/device_service"), ip("10.0.0.6"));
     // Heard again on a later round: the same device.
-    run->heard(probeMatch("urn:clone", "http://10.0.0.5/onvif"), ip("10.0.0.5"));
+    run->heard(probeMatch("urn:clone", "http://10.0.0.5/onvif/device_service"), ip("10.0.0.5"));
     // No endpoint at all: the answering address alone.
-    run->heard(probeMatch("", "http://10.0.0.7/onvif"), ip("10.0.0.7"));
-    run->heard(probeMatch("", "http://10.0.0.7/onvif"), ip("10.0.0.7"));
+    run->heard(probeMatch("", "http://10.0.0.7/onvif/device_service"), ip("10.0.0.7"));
+    run->heard(probeMatch("", "http://10.0.0.7/onvif/device_service"), ip("10.0.0.7"));
     runToEnd(*run);
     const auto devices = run->finish();
     ASSERT_EQ(devices.size(), 3u);
@@ -304,9 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The search's login goes only to the address the device's answer came from:
 // an XAddr naming another host is asked anonymously.
 TEST_F(SearchRunTest, ALoginGoesOnlyToTheAnsweringAddress) {
-    FakeDeviceConfig config;
-    config.anonymousReads = false;
-    OnvifDeviceModel guarded(config);
+    testing::OnvifDevice camera = testing::testCamera();
+    camera.anonymousReads = false;
+    SimulatedCamera guarded(camera);
     transport.responder = [&](const HttpRequest& r) -> std::optional<HttpResponse> {
         if (hostOf(r.url) == "10.0.0.5") return testing::silence();  // its own address is refused
         return answerFor(guarded, r);
@@ -325,9 +326,9 @@ TEST_F(SearchRunTest, ALoginGoesOnlyToTheAnsweringAddress) {
 
 // Nor to a local service that answered a probe from loopback.
 TEST_F(SearchRunTest, NoLoginGoesToLoopback) {
-    FakeDeviceConfig config;
-    config.anonymousReads = false;
-    OnvifDeviceModel guarded(config);
+    testing::OnvifDevice camera = testing::testCamera();
+    camera.anonymousReads = false;
+    SimulatedCamera guarded(camera);
     transport.responder = [&](const HttpRequest& r) { return answerFor(guarded, r); };
     auto run = start(8000ms, Credentials("admin", "9999"));
     run->heard(probeMatch("urn:local", "http://127.0.0.1:8080/onvif/device_service"),

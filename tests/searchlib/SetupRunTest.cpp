@@ -1,4 +1,4 @@
-// A setup over the fake transport and a scripted device: which device it
+// A setup over the fake transport and devsim's camera: which device it
 // chooses, where the login goes, what it sends and the code it ends with.
 
 #include <gtest/gtest.h>
@@ -9,15 +9,15 @@
 #include "searchlib/RecordFill.h"
 #include "searchlib/SetupRun.h"
 #include "tests/searchlib/FakeTransport.h"
-#include "tests/searchlib/OnvifDeviceModel.h"
+#include "tests/searchlib/SimulatedCamera.h"
 
 namespace searchlib {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeDeviceConfig;
 using testing::FakeTransport;
-using testing::OnvifDeviceModel;
+using testing::OnvifDevice;
+using testing::SimulatedCamera;
 using testing::SteppedClock;
 
 common::Ipv4 ip(const char* text) {
@@ -136,10 +136,10 @@ protected:
         SetupRun setup(context, known);
         return setup.run(asked, duration);
     }
-    void answerAs(OnvifDeviceModel& device) {
+    void answerAs(SimulatedCamera& device) {
         transport.responder = [&device](const HttpRequest& r) { return answerFor(device, r); };
     }
-    std::vector<std::string> writes(const OnvifDeviceModel& device) const {
+    std::vector<std::string> writes(const SimulatedCamera& device) const {
         std::vector<std::string> out;
         for (const auto& write : device.writes()) out.push_back(write.operation);
         return out;
@@ -157,7 +157,7 @@ protected:
 struct CodeCase {
     friend void PrintTo(const CodeCase& c, std::ostream* out) { *out << c.name; }
     const char* name;
-    FakeDeviceConfig device;
+    OnvifDevice device;
     bool rename;
     const char* password;
     unsigned code;
@@ -167,7 +167,7 @@ struct CodeCase {
 class ResultCodes : public SetupRunTest, public ::testing::WithParamInterface<CodeCase> {};
 
 TEST_P(ResultCodes, ZeroOnlyAfterTheRestartWasAccepted) {
-    OnvifDeviceModel device(GetParam().device);
+    SimulatedCamera device(GetParam().device);
     answerAs(device);
     const DeviceRecord asked = GetParam().rename ? renamed(known[0], "Garage 1") : *known[0].record;
     const SetupOutcome outcome = runSetup(withLogin(asked, GetParam().password));
@@ -175,14 +175,14 @@ TEST_P(ResultCodes, ZeroOnlyAfterTheRestartWasAccepted) {
     EXPECT_EQ(writes(device), GetParam().writes);
 }
 
-FakeDeviceConfig config(bool digest, bool token, std::chrono::seconds offset,
-                        bool refuseReboot = false) {
-    FakeDeviceConfig c;
-    c.acceptDigest = digest;
-    c.acceptUsernameToken = token;
+OnvifDevice config(bool digest, bool token, std::chrono::seconds offset,
+                   bool refuseReboot = false) {
+    OnvifDevice c = testing::testCamera();
+    c.acceptsDigest = digest;
+    c.acceptsUsernameToken = token;
     c.clockOffset = offset;
     c.anonymousReads = false;
-    c.refuseReboot = refuseReboot;
+    if (refuseReboot) c.fault = devsim::onvif::OnvifFault::RebootRefused;
     return c;
 }
 
@@ -227,7 +227,7 @@ TEST_F(SetupRunTest, ASilentDeviceGivesNoResponseWithinTheDuration) {
 }
 
 TEST_F(SetupRunTest, RefusedSettingsAndUnknownDevicesSendNothing) {
-    OnvifDeviceModel device({});
+    SimulatedCamera device(testing::testCamera());
     answerAs(device);
     EXPECT_EQ(runSetup(withLogin(readdressed(known[0], "127.0.0.5"), "9999")).code, 4104u);
     kovra::RecordFields fields = kovra::fromC(*known[0].record);
@@ -239,7 +239,7 @@ TEST_F(SetupRunTest, RefusedSettingsAndUnknownDevicesSendNothing) {
 // The login goes to the address the device's answers came from, whatever
 // host its XAddr names, and never to loopback.
 TEST_F(SetupRunTest, TheLoginGoesOnlyToTheAnsweringAddress) {
-    OnvifDeviceModel device({});
+    SimulatedCamera device(testing::testCamera());
     answerAs(device);
     known = {readDevice("10.77.0.5", kOwnMac, "http://10.9.9.9:8080/onvif/device_service")};
     EXPECT_EQ(runSetup(withLogin(renamed(known[0], "Gate"), "9999")).code, 0u);
@@ -255,7 +255,7 @@ TEST_F(SetupRunTest, TheLoginGoesOnlyToTheAnsweringAddress) {
 }
 
 TEST_F(SetupRunTest, ThePasswordIsWipedAndTheProcessNotDumpableWhileHeld) {
-    OnvifDeviceModel device({});
+    SimulatedCamera device(testing::testCamera());
     answerAs(device);
     bool guardedDuring = false;
     transport.responder = [&](const HttpRequest& r) {

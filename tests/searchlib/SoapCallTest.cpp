@@ -7,15 +7,15 @@
 
 #include "searchlib/SoapCall.h"
 #include "tests/searchlib/FakeTransport.h"
-#include "tests/searchlib/OnvifDeviceModel.h"
+#include "tests/searchlib/SimulatedCamera.h"
 
 namespace searchlib {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeDeviceConfig;
 using testing::FakeTransport;
-using testing::OnvifDeviceModel;
+using testing::OnvifDevice;
+using testing::SimulatedCamera;
 using testing::SteppedClock;
 
 struct CallHarness {
@@ -63,12 +63,12 @@ struct LoginCase {
 class Logins : public ::testing::TestWithParam<LoginCase> {};
 
 TEST_P(Logins, FallBackFromDigestToATokenOnTheDevicesClock) {
-    FakeDeviceConfig config;
-    config.acceptDigest = GetParam().digest;
-    config.acceptUsernameToken = GetParam().token;
-    config.clockOffset = GetParam().clockOffset;
-    config.anonymousReads = false;
-    OnvifDeviceModel device(config);
+    OnvifDevice camera = testing::testCamera();
+    camera.acceptsDigest = GetParam().digest;
+    camera.acceptsUsernameToken = GetParam().token;
+    camera.clockOffset = GetParam().clockOffset;
+    camera.anonymousReads = false;
+    SimulatedCamera device(camera);
     CallHarness harness;
     harness.transport.responder = [&](const HttpRequest& r) { return answerFor(device, r); };
     // The clock is read first, as search and setup do.
@@ -103,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
 
 TEST(SoapCall, DigestIsAnsweredAheadOnTheNextCall) {
-    OnvifDeviceModel device({.anonymousReads = false});
+    OnvifDevice camera = testing::testCamera();
+    camera.anonymousReads = false;
+    SimulatedCamera device(camera);
     CallHarness harness;
     harness.transport.responder = [&](const HttpRequest& r) { return answerFor(device, r); };
     ASSERT_EQ(harness.run("GetScopes", Credentials("admin", "9999")), CallOutcome::Ok);
@@ -152,12 +154,12 @@ TEST(SoapCall, BasicOnlyWhereAllowedAndOnlyWhenNothingElseIsOffered) {
 }
 
 TEST(SoapCall, BasicIsNotUsedWhenDigestIsOffered) {
-    FakeDeviceConfig config;
-    config.anonymousReads = false;
-    OnvifDeviceModel device(config);
+    OnvifDevice camera = testing::testCamera();
+    camera.anonymousReads = false;
+    SimulatedCamera device(camera);
     CallHarness harness;
     harness.transport.responder = [&](const HttpRequest& r) {
-        HttpResponse response = answerFor(device, r);
+        HttpResponse response = answerFor(device, r).value();
         if (response.status == 401) {
             response.authenticate.push_back("Basic realm=\"cam\"");
             response.challenges = readChallenges(response.authenticate);

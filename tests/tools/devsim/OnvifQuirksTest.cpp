@@ -248,6 +248,84 @@ TEST(OnvifQuirks, WritesRefusedBeforeReadingAreRecordedAsRefused) {
     }
 }
 
+// A camera that refuses to restart says so, keeps running and still logs the
+// write it was asked for.
+TEST(OnvifQuirks, RebootRefusedAnswersAFaultAndKeepsRunning) {
+    OnvifDevice device = basicDevice();
+    device.fault = OnvifFault::RebootRefused;
+    DeviceState state(device);
+    const ServiceOutcome outcome = post(state, "<tds:SystemReboot/>");
+    EXPECT_EQ(outcome.response.status, 500);
+    EXPECT_NE(outcome.response.body.find("ter:Action"), std::string::npos);
+    EXPECT_FALSE(outcome.reboot);
+    ASSERT_EQ(outcome.writes.size(), 1u);
+    EXPECT_EQ(outcome.writes[0].values.dump(), R"({"op":"SystemReboot","result":"ter:Action"})");
+    EXPECT_FALSE(outcome.writes[0].refused);
+    EXPECT_EQ(post(state, "<tds:GetScopes/>").response.status, 200);
+}
+
+// Answers the first requests, then takes every later one without a word,
+// whatever it asks.
+TEST(OnvifQuirks, ACameraThatFallsSilentAnswersItsFirstRequestsOnly) {
+    OnvifDevice device = basicDevice();
+    device.answersBeforeSilence = 2;
+    DeviceState state(device);
+    const char* asked[] = {"<tds:GetSystemDateAndTime/>", "<tds:GetDeviceInformation/>",
+                           "<tds:GetSystemDateAndTime/>", "<tds:GetScopes/>"};
+    std::vector<bool> silent;
+    for (const char* body : asked) silent.push_back(post(state, body).silent);
+    EXPECT_EQ(silent, (std::vector<bool>{false, false, true, true}));
+}
+
+// Most cameras refuse their own address as gateway; lenient firmware checks
+// only that the gateway is on its subnet.
+TEST(OnvifQuirks, OwnAddressAsGatewayRefusedUnlessTheFirmwareIsLenient) {
+    const std::string ownAddress =
+        "<tds:SetNetworkDefaultGateway><tds:IPv4Address>10.77.3.4</tds:IPv4Address>"
+        "</tds:SetNetworkDefaultGateway>";
+    const std::string offLink =
+        "<tds:SetNetworkDefaultGateway><tds:IPv4Address>192.168.1.1</tds:IPv4Address>"
+        "</tds:SetNetworkDefaultGateway>";
+    for (const bool lenient : {false, true}) {
+        OnvifDevice device = basicDevice();
+        device.gatewayMayBeOwnAddress = lenient;
+        DeviceState state(device);
+        EXPECT_EQ(post(state, offLink).response.status, 400) << lenient;
+        const ServiceOutcome outcome = post(state, ownAddress);
+        EXPECT_EQ(outcome.response.status, lenient ? 200 : 400) << outcome.response.body;
+        EXPECT_EQ(state.pending.gateway,
+                  lenient ? (common::Ipv4{10, 77, 3, 4}) : (common::Ipv4{10, 77, 0, 1}));
+    }
+}
+
+// Most cameras take a new address at their next boot; some take it at once
+// and say that no restart is needed.
+TEST(OnvifQuirks, NewAddressAtTheNextBootOrAtOnce) {
+    const std::string readdress =
+        "<tds:SetNetworkInterfaces><tds:InterfaceToken>eth0</tds:InterfaceToken>"
+        "<tds:NetworkInterface><tt:Enabled>true</tt:Enabled><tt:IPv4><tt:Enabled>true"
+        "</tt:Enabled><tt:Manual><tt:Address>10.77.5.6</tt:Address><tt:PrefixLength>16"
+        "</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP></tt:IPv4>"
+        "</tds:NetworkInterface></tds:SetNetworkInterfaces>";
+    for (const bool atOnce : {false, true}) {
+        OnvifDevice device = basicDevice();
+        device.appliesInterfaceAtOnce = atOnce;
+        DeviceState state(device);
+        const ServiceOutcome outcome = post(state, readdress);
+        ASSERT_EQ(outcome.response.status, 200) << outcome.response.body;
+        EXPECT_NE(outcome.response.body.find(atOnce ? "<tds:RebootNeeded>false"
+                                                    : "<tds:RebootNeeded>true"),
+                  std::string::npos)
+            << outcome.response.body;
+        EXPECT_EQ(state.pending.ip, (common::Ipv4{10, 77, 5, 6}));
+        EXPECT_EQ(state.device.network.ip,
+                  atOnce ? (common::Ipv4{10, 77, 5, 6}) : (common::Ipv4{10, 77, 3, 4}));
+        EXPECT_NE(post(state, "<tds:GetNetworkInterfaces/>")
+                      .response.body.find(atOnce ? "10.77.5.6" : "10.77.3.4"),
+                  std::string::npos);
+    }
+}
+
 TEST(OnvifQuirks, FleetDrawsEachQuirkWithoutChangingTheOtherDevices) {
     OnvifFleetOptions plain;
     plain.count = 4;

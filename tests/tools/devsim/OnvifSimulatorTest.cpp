@@ -264,6 +264,46 @@ TEST_F(OnvifSim, RebootSaysByeGoesSilentAndComesBackAtTheNewAddress) {
     EXPECT_NE(std::find(ports.begin(), ports.end(), 8081), ports.end());
 }
 
+// A camera that takes its new address at once answers only there from the
+// next request on, moves its address once the answer is out, and says Hello.
+TEST_F(OnvifSim, ANewAddressTakenAtOnceMovesTheDeviceWithoutAReboot) {
+    OnvifFleetOptions fleet;
+    fleet.count = 2;
+    make(fleet, 0);
+    DeviceState& state = const_cast<DeviceState&>(sim->devices()[0]);
+    state.device.appliesInterfaceAtOnce = true;
+    state.device.acceptsBasic = true;
+    const common::Ipv4 oldAddress = state.device.network.ip;
+    const int port = state.device.network.httpPort;
+    const auto wall = std::chrono::system_clock::now();
+    ServiceRequest move;
+    move.authorization = "Basic " + ::onvif::base64Encode(std::string_view("admin:admin"));
+    move.body =
+        R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope" xmlns:tt="http://www.onvif.org/ver10/schema"><s:Body><SetNetworkInterfaces xmlns="http://www.onvif.org/ver10/device/wsdl"><InterfaceToken>eth0</InterfaceToken><NetworkInterface><tt:Enabled>true</tt:Enabled><tt:IPv4><tt:Enabled>true</tt:Enabled><tt:Manual><tt:Address>10.77.200.9</tt:Address><tt:PrefixLength>16</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP></tt:IPv4></NetworkInterface></SetNetworkInterfaces></s:Body></s:Envelope>)";
+    const auto answer = sim->onHttpRequest(move, oldAddress, port, t0 + 1s, wall);
+    ASSERT_EQ(answer.outcome.response.status, 200) << answer.outcome.response.body;
+    EXPECT_FALSE(answer.outcome.reboot);
+
+    const common::Ipv4 newAddress{10, 77, 200, 9};
+    ServiceRequest time;
+    time.body =
+        R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><GetSystemDateAndTime xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>)";
+    EXPECT_TRUE(sim->onHttpRequest(time, oldAddress, port, t0 + 1s, wall).outcome.silent);
+    EXPECT_EQ(sim->onHttpRequest(time, newAddress, port, t0 + 1s, wall).outcome.response.status,
+              200);
+    EXPECT_TRUE(collect(t0 + 1s + 199ms).empty()) << "the answer gets out first";
+
+    const auto moved = collect(t0 + 1s + 200ms);
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_EQ(moved[0].kind, Kind::RemoveAddress);
+    EXPECT_EQ(moved[0].address, oldAddress);
+    EXPECT_EQ(moved[1].kind, Kind::AddAddress);
+    EXPECT_EQ(moved[1].address, newAddress);
+    EXPECT_EQ(messageOf(moved[2]), "Hello");
+    EXPECT_EQ(moved[2].address, newAddress);
+    EXPECT_TRUE(sim->awake(0));
+}
+
 }  // namespace
 }  // namespace devsim::onvif
 

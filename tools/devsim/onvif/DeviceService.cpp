@@ -96,10 +96,14 @@ std::string spoil(std::string body) {
 ServiceOutcome handleRequest(DeviceState& state, const ServiceRequest& request,
                              const ServiceContext& context) {
     ServiceOutcome outcome;
-    if (state.device.fault == OnvifFault::Silent) {
+    const bool spent =
+        state.device.answersBeforeSilence >= 0 &&
+        state.answered >= static_cast<std::uint64_t>(state.device.answersBeforeSilence);
+    if (state.device.fault == OnvifFault::Silent || spent) {
         outcome.silent = true;
         return outcome;
     }
+    ++state.answered;
     const auto finish = [&](ServiceResponse response) {
         if (state.device.fault == OnvifFault::Malformed) response.body = spoil(response.body);
         outcome.response = std::move(response);

@@ -38,6 +38,7 @@ struct DeviceState {
     std::vector<std::string> fixedScopes;
     std::vector<std::string> configurableScopes;
     unsigned bootCount = 1;
+    std::uint64_t answered = 0;  ///< requests answered (see OnvifDevice::answersBeforeSilence)
 
     explicit DeviceState(OnvifDevice d);
     std::vector<std::string> scopes() const;

@@ -114,6 +114,8 @@ const char* onvifFaultName(OnvifFault fault) {
             return "basic-only";
         case OnvifFault::ForeignXAddr:
             return "foreign-xaddr";
+        case OnvifFault::RebootRefused:
+            return "reboot-refused";
     }
     return "?";
 }

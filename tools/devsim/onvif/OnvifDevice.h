@@ -22,15 +22,16 @@ enum class OnvifFault {
     DoubleDiscovery,   ///< sends every ProbeMatches twice
     UnreachableXAddr,  ///< lists an address nobody answers at before its own
     // Quirks of real cameras that a careful client must keep as they are:
-    ClonedMac,     ///< reports the MAC of another camera (a cloned MAC, a two-channel encoder)
-    Dhcp,          ///< takes its address, and its DNS servers, from DHCP
-    TwoHttpPorts,  ///< serves HTTP on 80 and on 8080
-    HttpsOnly,     ///< serves its service over HTTPS only (XAddr https://, HTTP off)
-    DnsFails,      ///< GetDNS answers with a fault
-    ExtraScopes,   ///< a second name scope and two more location scopes
-    Latin1Name,    ///< its name and location scopes are percent-encoded Latin-1, not UTF-8
-    BasicOnly,     ///< takes HTTP Basic only: no Digest, no UsernameToken
-    ForeignXAddr,  ///< its XAddr names another host, not its own address
+    ClonedMac,      ///< reports the MAC of another camera (a cloned MAC, a two-channel encoder)
+    Dhcp,           ///< takes its address, and its DNS servers, from DHCP
+    TwoHttpPorts,   ///< serves HTTP on 80 and on 8080
+    HttpsOnly,      ///< serves its service over HTTPS only (XAddr https://, HTTP off)
+    DnsFails,       ///< GetDNS answers with a fault
+    ExtraScopes,    ///< a second name scope and two more location scopes
+    Latin1Name,     ///< its name and location scopes are percent-encoded Latin-1, not UTF-8
+    BasicOnly,      ///< takes HTTP Basic only: no Digest, no UsernameToken
+    ForeignXAddr,   ///< its XAddr names another host, not its own address
+    RebootRefused,  ///< SystemReboot answers a fault (busy), and the camera keeps running
 };
 
 const char* onvifFaultName(OnvifFault fault);
@@ -84,6 +85,16 @@ struct OnvifDevice {
     bool latin1Scopes = false;
     /// The host (and ":port") its XAddr names instead of its own address; empty: its own.
     std::string xaddrHost;
+    /// Answers this many requests, then takes the rest and never answers (a
+    /// camera gone from its address in the middle of being read); negative: no limit.
+    int answersBeforeSilence = -1;
+    /// Takes a gateway anywhere on its subnet, its own current address too, as
+    /// firmware that checks each setting alone does: a setup that moves the
+    /// camera and makes its old address the gateway sends the gateway first.
+    bool gatewayMayBeOwnAddress = false;
+    /// SetNetworkInterfaces takes effect at once and answers RebootNeeded
+    /// false, as many cameras do.
+    bool appliesInterfaceAtOnce = false;
 };
 
 struct OnvifFleetOptions {

@@ -40,17 +40,22 @@ std::vector<int> OnvifSimulator::servedPorts(const NetworkSettings& n) {
 
 void OnvifSimulator::route(std::size_t device, bool add) {
     const NetworkSettings& n = m_devices[device].device.network;
+    route(device, n.ip, n, add);
+}
+
+void OnvifSimulator::route(std::size_t device, const common::Ipv4& address,
+                           const NetworkSettings& settings, bool add) {
     const auto index = static_cast<std::uint32_t>(device);
-    for (const int port : servedPorts(n)) {
+    for (const int port : servedPorts(settings)) {
         if (add)
-            m_byAddressAndPort[routeKey(n.ip, port)] = index;
+            m_byAddressAndPort[routeKey(address, port)] = index;
         else
-            m_byAddressAndPort.erase(routeKey(n.ip, port));
+            m_byAddressAndPort.erase(routeKey(address, port));
     }
     if (add)
-        m_byAddress[toNumber(n.ip)] = index;
+        m_byAddress[toNumber(address)] = index;
     else
-        m_byAddress.erase(toNumber(n.ip));
+        m_byAddress.erase(toNumber(address));
 }
 
 void OnvifSimulator::schedule(Event event) {
@@ -159,7 +164,20 @@ HttpResult OnvifSimulator::onHttpRequest(const ServiceRequest& request, const co
         }
         return false;
     };
+    const common::Ipv4 before = state.device.network.ip;
     result.outcome = handleRequest(state, request, context);
+    if (state.device.network.ip != before) {
+        // Taken at once: routed there now, the addresses moved once the answer is out.
+        route(i, before, state.device.network, false);
+        route(i, true);
+        schedule({now + std::chrono::milliseconds(m_options.goSilentMs),
+                  0,
+                  EventKind::Readdress,
+                  static_cast<std::uint32_t>(i),
+                  m_epoch[i],
+                  {before, 0},
+                  {}});
+    }
     if (result.outcome.reboot) {
         ++m_stats.reboots;
         const auto device = static_cast<std::uint32_t>(i);
@@ -189,7 +207,8 @@ void OnvifSimulator::collectDue(SteadyTime now, std::vector<OnvifAction>& out) {
         const Event event = m_events.top();
         m_events.pop();
         const std::size_t i = event.device;
-        if (event.epoch != m_epoch[i]) continue;
+        // A move's old address goes down even when a reboot came in between.
+        if (event.epoch != m_epoch[i] && event.kind != EventKind::Readdress) continue;
         DeviceState& state = m_devices[i];
         switch (event.kind) {
             case EventKind::ProbeMatch:
@@ -215,6 +234,17 @@ void OnvifSimulator::collectDue(SteadyTime now, std::vector<OnvifAction>& out) {
                                state.device.mac});
                 route(i, false);
                 m_awake[i] = false;
+                break;
+            case EventKind::Readdress:
+                out.push_back(
+                    {OnvifAction::Kind::RemoveAddress, event.to.address, {}, {}, state.device.mac});
+                if (!m_awake[i]) break;  // its boot brings the address up
+                out.push_back({OnvifAction::Kind::AddAddress,
+                               state.device.network.ip,
+                               {},
+                               {},
+                               state.device.mac});
+                schedule({jittered(now), 0, EventKind::Hello, event.device, m_epoch[i], {}, {}});
                 break;
             case EventKind::Boot: {
                 if (m_awake[i]) break;

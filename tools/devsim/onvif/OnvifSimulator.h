@@ -8,7 +8,9 @@
 // A reboot: the answer to SystemReboot goes out, a moment later the device
 // says Bye and goes silent (its address is taken down), and after the reboot
 // delay it comes back with its pending settings, brings up its (possibly
-// new) address and says Hello.
+// new) address and says Hello. A device that takes a new address at once
+// answers only there from then on; a moment later (its answer out) the old
+// address goes down, the new one comes up, and it says Hello there.
 
 #include <chrono>
 #include <cstdint>
@@ -90,14 +92,14 @@ public:
     std::vector<std::string> xaddrs(std::size_t device) const;
 
 private:
-    enum class EventKind { Hello, ProbeMatch, GoSilent, Boot };
+    enum class EventKind { Hello, ProbeMatch, GoSilent, Boot, Readdress };
     struct Event {
         SteadyTime at;
         std::uint64_t order;
         EventKind kind;
         std::uint32_t device;
         std::uint32_t epoch;
-        common::net::Endpoint to;
+        common::net::Endpoint to;  ///< ProbeMatch: the prober; Readdress: the old address
         std::string relatesTo;
     };
     struct Later {
@@ -113,6 +115,8 @@ private:
     Sequence nextSequence(std::size_t device);
     static std::uint64_t routeKey(const common::Ipv4& address, int port);
     void route(std::size_t device, bool add);
+    void route(std::size_t device, const common::Ipv4& address, const NetworkSettings& settings,
+               bool add);
 
     OnvifSimulatorOptions m_options;
     std::vector<DeviceState> m_devices;

@@ -197,11 +197,16 @@ std::optional<std::string> setNetworkInterfaces(Call& call) {
         next.ip = *address;
         next.prefixLength = *prefix;
     }
-    state.pending.ip = next.ip;
-    state.pending.prefixLength = next.prefixLength;
-    state.pending.dhcp = next.dhcp;
-    return "<tds:SetNetworkInterfacesResponse><tds:RebootNeeded>true</tds:RebootNeeded></"
-           "tds:SetNetworkInterfacesResponse>";
+    const bool atOnce = state.device.appliesInterfaceAtOnce;
+    std::vector<NetworkSettings*> changed{&state.pending};
+    if (atOnce) changed.push_back(&state.device.network);
+    for (NetworkSettings* n : changed) {
+        n->ip = next.ip;
+        n->prefixLength = next.prefixLength;
+        n->dhcp = next.dhcp;
+    }
+    return std::string("<tds:SetNetworkInterfacesResponse><tds:RebootNeeded>") + boolText(!atOnce) +
+           "</tds:RebootNeeded></tds:SetNetworkInterfacesResponse>";
 }
 
 std::optional<std::string> setNetworkDefaultGateway(Call& call) {
@@ -223,7 +228,7 @@ std::optional<std::string> setNetworkDefaultGateway(Call& call) {
             return std::nullopt;
         }
         if (!sameSubnet(*address, state.pending.ip, state.pending.prefixLength) ||
-            *address == state.pending.ip) {
+            (*address == state.pending.ip && !state.device.gatewayMayBeOwnAddress)) {
             fault =
                 invalidArg("ter:InvalidGatewayAddress", "'" + text + "' is not reachable from " +
                                                             common::formatDotted(state.pending.ip));
@@ -279,6 +284,10 @@ std::optional<std::string> setDns(Call& call) {
 }
 
 std::optional<std::string> systemReboot(Call& call) {
+    if (call.state.device.fault == OnvifFault::RebootRefused) {
+        call.fault = {500, "SOAP-ENV:Receiver", "ter:Action", "", "The device is busy"};
+        return std::nullopt;
+    }
     call.reboot = true;
     return "<tds:SystemRebootResponse><tds:Message>Rebooting in " +
            std::to_string(call.context.rebootSeconds) +
