@@ -8,9 +8,13 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Datagrams read from one socket before the transport gets its turn again:
-// a flood of Hellos must not starve the reads, nor push the search past its end.
-constexpr std::size_t kDatagramsPerTurn = 256;
+// Reading a socket goes on, a batch at a time, while datagrams wait and for
+// at most one turn; then the transport gets its turn again. A burst of answers
+// (each camera answers six probes) must be read as fast as it comes, or the
+// socket's buffer overflows and cameras go unheard; a flood of Hellos must
+// neither starve the reads nor push the search past its end.
+constexpr std::size_t kDatagramsPerBatch = 256;
+constexpr milliseconds kReadingTurn{20};
 
 }  // namespace
 
@@ -32,11 +36,16 @@ std::vector<FoundDevice> runSearchLoop(SearchRun& run, DiscoverySockets& sockets
                            milliseconds(1),
                        milliseconds(0), milliseconds(200));
         transport.poll(handles, readable, wait);
+        const auto heard = [&](std::string_view bytes, const common::Ipv4& from) {
+            run.heard(bytes, from);
+        };
         for (std::size_t i = 0; i < handles.size() && i < readable.size(); ++i) {
-            if (!readable[i] || run.over()) continue;
-            sockets.drain(
-                handles[i], kDatagramsPerTurn,
-                [&](std::string_view bytes, const common::Ipv4& from) { run.heard(bytes, from); });
+            if (!readable[i]) continue;
+            const auto turnEnds = clock.now() + kReadingTurn;
+            while (!run.over() &&
+                   sockets.drain(handles[i], kDatagramsPerBatch, heard) == kDatagramsPerBatch &&
+                   clock.now() < turnEnds) {
+            }
         }
     }
     return run.takeDevices();

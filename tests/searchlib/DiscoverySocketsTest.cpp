@@ -132,5 +132,46 @@ TEST(SearchLoop, ProbesGoOutInRoundsAndAnAnswerIsReadWhereItCameFrom) {
     EXPECT_TRUE(said("call GetDeviceInformation http://10.0.0.5:8081/onvif/device_service"));
 }
 
+// Six probes reach every camera, so on a large network answers come in
+// thousands at once. They are all read before the transport takes its turn,
+// which may be long: left in the socket, they would overflow its buffer.
+TEST(SearchLoop, ABurstOfAnswersIsReadBeforeTheTransportsNextTurn) {
+    auto layer = std::make_shared<FakeSocketLayer>();
+    std::vector<std::string> traced;
+    Trace trace([&](std::string_view line) { traced.emplace_back(line); });
+    DiscoverySockets sockets(layer, trace);
+    ASSERT_TRUE(sockets.open({{"eth0", {10, 0, 0, 1}, {255, 255, 0, 0}}}, false, false));
+    testing::SteppedClock clock;
+    testing::FakeTransport transport(clock);
+    std::atomic<bool> stopping{false};
+    const CallContext context{transport, clock, trace, stopping};
+    LibraryOptions options;
+    options.maxConnections = 4;
+    SearchRun run(options, context, {}, nullptr, 8000ms);
+    constexpr int kCameras = 1000;
+    for (int i = 0; i < kCameras; ++i) {
+        std::string answer = kAnswer;
+        answer.replace(answer.find("cam-1"), 5, "cam-" + std::to_string(i));
+        layer->deliverFrom(0, bytes(answer),
+                           {{10, 0, static_cast<std::uint8_t>(1 + i / 200),
+                             static_cast<std::uint8_t>(1 + i % 200)},
+                            3702});
+    }
+    const auto answersRead = [&] {
+        return std::count_if(traced.begin(), traced.end(), [](const std::string& line) {
+            return line.find("answer from") != std::string::npos;
+        });
+    };
+    int polls = 0;
+    long readBeforeSecondPoll = -1;
+    transport.beforePoll = [&] {
+        if (++polls == 2) readBeforeSecondPoll = answersRead();
+    };
+    int ids = 0;
+    runSearchLoop(run, sockets, transport, options, clock,
+                  [&] { return "uuid:" + std::to_string(++ids); });
+    EXPECT_EQ(readBeforeSecondPoll, kCameras);
+}
+
 }  // namespace
 }  // namespace searchlib

@@ -57,6 +57,7 @@ std::vector<Transport::RequestId> FakeTransport::waiting() const {
 
 void FakeTransport::poll(std::span<const int> extraSockets, std::vector<bool>& readable,
                          std::chrono::milliseconds timeout) {
+    if (beforePoll) beforePoll();
     readable.assign(extraSockets.size(), socketsReadable);
     bool happened = false;
     // What is due now: scripted answers and requests past their timeout.

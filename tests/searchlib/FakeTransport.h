@@ -24,6 +24,8 @@ public:
     std::function<std::optional<HttpResponse>(const HttpRequest&)> responder;
     /// Polls also report these sockets readable.
     bool socketsReadable = true;
+    /// Called as each poll begins, before anything is answered.
+    std::function<void()> beforePoll;
 
     RequestId start(HttpRequest request) override;
     void cancel(RequestId id) override;
