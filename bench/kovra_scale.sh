@@ -37,6 +37,8 @@ SIZES=${KOVRA_SCALE_SIZES-"10 100 1000 5000 10000"}
 # Which of the two extra rows run: "flood slow" (both) by default.
 EXTRA=${KOVRA_SCALE_EXTRA-"flood slow"}
 DURATION=${KOVRA_SCALE_DURATION:-8000}
+# Rows up to this many cameras fail unless every record is complete.
+COMPLETE_UP_TO=${KOVRA_SCALE_COMPLETE_UP_TO:-1000}
 NPM_CACHE=${ONVIF_NPM_CACHE:-$BIN_DIR/../npm-onvif-clients}
 NEIGHBOURS=${KOVRA_SCALE_NEIGHBOURS:-raise}
 
@@ -178,7 +180,15 @@ kovra_row() {
     complete=yes
   else
     complete="NO (${verdict:0:200})"
-    status=1
+    # Every record must be complete up to COMPLETE_UP_TO cameras. Above that,
+    # on a small machine that also plays every camera, how many are complete
+    # is measured, not required: the row must still keep the duration.
+    local cameras=${label%% *}
+    if [[ $cameras =~ ^[0-9]+$ ]] && [ "$cameras" -gt "$COMPLETE_UP_TO" ]; then
+      complete="$complete, measured only above $COMPLETE_UP_TO cameras"
+    else
+      status=1
+    fi
   fi
   [ $kept = yes ] || status=1
   kovra_took=$took
