@@ -69,16 +69,6 @@ public:
     void messageBox(const std::string&) override {}
 };
 
-class SilentPrompts final : public common::qt::UserPrompts {
-public:
-    void message(QWidget*, const QString&, const QString&) override {}
-    void warning(QWidget*, const QString&, const QString&) override {}
-    void error(QWidget*, const QString&, const QString&) override {}
-    bool okCancel(QWidget*, const QString&, const QString&) override { return false; }
-    void about(QWidget*) override {}
-    void openUrl(const QString&) override {}
-};
-
 double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -150,7 +140,7 @@ int main(int argc, char** argv) {
     net::BroadcastSender sender(sockets, diagnostics);
     net::CommandChannel channel(sender);
     net::DeviceTable table;
-    SilentPrompts prompts;
+    common::qt::SilentPrompts prompts;
     app::qt::MainDialog dialog(
         table, channel, [] { return true; }, prompts);
     dialog.show();
