@@ -79,7 +79,8 @@ struct OnvifDevice {
     bool anonymousReads = false;
     std::chrono::seconds clockOffset{0};  ///< the device's clock minus the true time
     OnvifFault fault = OnvifFault::None;
-    /// Configurable scopes beyond the name and location (full scope URIs).
+    /// More scopes (full URIs). Those under name/ and location/ are
+    /// configurable, as the camera's own name and location are; others are fixed.
     std::vector<std::string> extraScopes;
     /// The name and location scopes encode Latin-1 bytes, as some firmware does.
     bool latin1Scopes = false;
