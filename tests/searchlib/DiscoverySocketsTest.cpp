@@ -87,25 +87,42 @@ constexpr const char* kAnswer =
 <s:Body><d:ProbeMatches><d:ProbeMatch><a:EndpointReference><a:Address>urn:uuid:cam-1</a:Address></a:EndpointReference>
 <d:Scopes>onvif://www.onvif.org/name/Gate</d:Scopes><d:XAddrs>http://gate-cam.local:8081/onvif/device_service</d:XAddrs></d:ProbeMatch></d:ProbeMatches></s:Body></s:Envelope>)";
 
-TEST(SearchLoop, ProbesGoOutInRoundsAndAnAnswerIsReadWhereItCameFrom) {
-    auto layer = std::make_shared<FakeSocketLayer>();
+// The loop over one interface, eth0 at 10.0.0.1, with a fake transport, a
+// stepped clock and at most four devices read at once.
+class SearchLoopTest : public ::testing::Test {
+protected:
+    static LibraryOptions fourAtOnce() {
+        LibraryOptions options;
+        options.maxConnections = 4;
+        return options;
+    }
+    bool openOn(common::Ipv4 mask) {
+        return sockets.open({{"eth0", {10, 0, 0, 1}, mask}}, false, false);
+    }
+    std::vector<FoundDevice> runLoop() {
+        int ids = 0;
+        return runSearchLoop(run, sockets, transport, options, clock,
+                             [&] { return "uuid:" + std::to_string(++ids); });
+    }
+
+    std::shared_ptr<FakeSocketLayer> layer = std::make_shared<FakeSocketLayer>();
     std::vector<std::string> traced;
-    Trace trace([&](std::string_view line) { traced.emplace_back(line); });
-    DiscoverySockets sockets(layer, trace);
-    ASSERT_TRUE(sockets.open({{"eth0", {10, 0, 0, 1}, {255, 255, 255, 0}}}, false, false));
+    Trace trace{[this](std::string_view line) { traced.emplace_back(line); }};
+    DiscoverySockets sockets{layer, trace};
     testing::SteppedClock clock;
-    testing::FakeTransport transport(clock);
-    testing::SimulatedCamera device(testing::testCamera());
-    transport.responder = [&](const HttpRequest& r) { return answerFor(device, r); };
+    testing::FakeTransport transport{clock};
     std::atomic<bool> stopping{false};
     const CallContext context{transport, clock, trace, stopping};
-    LibraryOptions options;
-    options.maxConnections = 4;
-    SearchRun run(options, context, {}, nullptr, 8000ms);
+    const LibraryOptions options = fourAtOnce();
+    SearchRun run{options, context, {}, nullptr, 8000ms};
+};
+
+TEST_F(SearchLoopTest, ProbesGoOutInRoundsAndAnAnswerIsReadWhereItCameFrom) {
+    ASSERT_TRUE(openOn({255, 255, 255, 0}));
+    testing::SimulatedCamera device(testing::testCamera());
+    transport.responder = [&](const HttpRequest& r) { return answerFor(device, r); };
     layer->deliverFrom(0, bytes(kAnswer), {{10, 0, 0, 5}, 3702});
-    int ids = 0;
-    const auto devices = runSearchLoop(run, sockets, transport, options, clock,
-                                       [&] { return "uuid:" + std::to_string(++ids); });
+    const auto devices = runLoop();
 
     // Three rounds of two probes (one per type) to the discovery group.
     const auto sent = layer->sent();
@@ -135,19 +152,8 @@ TEST(SearchLoop, ProbesGoOutInRoundsAndAnAnswerIsReadWhereItCameFrom) {
 // Six probes reach every camera, so on a large network answers come in
 // thousands at once. They are all read before the transport takes its turn,
 // which may be long: left in the socket, they would overflow its buffer.
-TEST(SearchLoop, ABurstOfAnswersIsReadBeforeTheTransportsNextTurn) {
-    auto layer = std::make_shared<FakeSocketLayer>();
-    std::vector<std::string> traced;
-    Trace trace([&](std::string_view line) { traced.emplace_back(line); });
-    DiscoverySockets sockets(layer, trace);
-    ASSERT_TRUE(sockets.open({{"eth0", {10, 0, 0, 1}, {255, 255, 0, 0}}}, false, false));
-    testing::SteppedClock clock;
-    testing::FakeTransport transport(clock);
-    std::atomic<bool> stopping{false};
-    const CallContext context{transport, clock, trace, stopping};
-    LibraryOptions options;
-    options.maxConnections = 4;
-    SearchRun run(options, context, {}, nullptr, 8000ms);
+TEST_F(SearchLoopTest, ABurstOfAnswersIsReadBeforeTheTransportsNextTurn) {
+    ASSERT_TRUE(openOn({255, 255, 0, 0}));
     constexpr int kCameras = 1000;
     for (int i = 0; i < kCameras; ++i) {
         std::string answer = kAnswer;
@@ -167,9 +173,7 @@ TEST(SearchLoop, ABurstOfAnswersIsReadBeforeTheTransportsNextTurn) {
     transport.beforePoll = [&] {
         if (++polls == 2) readBeforeSecondPoll = answersRead();
     };
-    int ids = 0;
-    runSearchLoop(run, sockets, transport, options, clock,
-                  [&] { return "uuid:" + std::to_string(++ids); });
+    runLoop();
     EXPECT_EQ(readBeforeSecondPoll, kCameras);
 }
 
